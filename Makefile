@@ -1,0 +1,40 @@
+# Every target goes through scripts/install-deps, so a fresh machine needs nothing else.
+BUILD ?= build
+CMAKE_FLAGS ?=
+JOBS ?= $(shell nproc)
+
+.PHONY: deps configure build test run bench fuzz fuzz-run install clean
+
+deps:
+	@bash scripts/install-deps
+
+configure: deps
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+run: build
+	$(BUILD)/app/tamborel
+
+bench: deps
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMBOREL_BENCH=ON
+	cmake --build build-bench -j $(JOBS)
+	bash bench/run-all build-bench
+
+fuzz: deps
+	CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMBOREL_FUZZ=ON -DTAMBOREL_GUI=OFF
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
+
+FUZZ_SECONDS ?= 60
+fuzz-run: fuzz
+	bash fuzz/run-all build-fuzz $(FUZZ_SECONDS)
+
+install: build
+	cmake --install $(BUILD)
+
+clean:
+	rm -rf build build-asan build-bench build-fuzz

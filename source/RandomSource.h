@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+
+// The one process-wide pseudo-random source shared by the generator and the rhythm pass: non-negative
+// 31-bit integers, every draw reduced modulo 32763 (so 0..32762). Seeding is the caller's policy: the
+// window reseeds from the clock where it is designed to, the command-line front end seeds once.
+// Not thread-safe: draws happen in the sequential parts of the commands only.
+namespace RandomSource {
+
+void Seed(std::uint32_t uSeed);
+void SeedFromClock();  // the calendar time in whole seconds
+int Draw();            // 0 .. 32762
+
+}  // namespace RandomSource
