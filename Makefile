@@ -26,7 +26,8 @@ bench: deps
 	bash bench/run-all build-bench
 
 fuzz: deps
-	CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMBOREL_FUZZ=ON -DTAMBOREL_GUI=OFF
+	CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMBOREL_FUZZ=ON -DTAMBOREL_GUI=OFF \
+	  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow -fno-sanitize-recover=all"
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
 
 FUZZ_SECONDS ?= 60
