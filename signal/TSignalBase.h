@@ -21,9 +21,9 @@ class TSignalBase {
   virtual void SetCanvas(TCanvas* canvas);
   virtual void ShowInfo(TControl* control, int reserved) = 0;
 
- protected:
   // The picture of an empty signal: grey with a black cross (WaveSignalDraw.cpp).
   void DrawEmpty(TCanvas* canvas);
 
+ protected:
   TCanvas* m_pCanvas;
 };

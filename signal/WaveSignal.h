@@ -57,8 +57,10 @@ class WaveSignal : public TSignalBase {
   void Stop();
   static bool CheckResult(MMRESULT result);
 
- protected:
+  // The waveform over rect (WaveSignalDraw.cpp).
   void DrawSamples(TCanvas* canvas, const TRect& rect);
+
+ protected:
 
   std::int16_t* m_pSamples;  // owned, exactly m_nSamples values; null until the first fill
   std::int32_t m_nSamples;
