@@ -1,0 +1,104 @@
+#include <sys/stat.h>
+
+#include <bit>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/TChannelChoice.h"
+#include "platform/TMessages.h"
+#include "signal/WaveFile.h"
+#include "signal/WaveSignal.h"
+
+int iChannelToUse = 0;
+
+namespace {
+
+constexpr std::size_t kBlockFrames = 1 << 18;  // frames per read: large reads, not one per frame
+
+bool IsPcm(const WaveFileInfo& info) {
+  return info.format.wFormatTag == WAVE_FORMAT_PCM ||
+         (info.format.wFormatTag == WAVE_FORMAT_EXTENSIBLE && info.bPcmSubFormat);
+}
+
+// Reads up to nFrames frames of iFrame bytes from pFile, keeping the channel at byte iOffset of each
+// frame as a 16-bit sample. Returns the number of whole frames read.
+std::size_t ReadFrames(std::FILE* pFile, std::int16_t* pOut, std::size_t nFrames, int iFrame, int iBytes,
+                       int iOffset) {
+  if (iFrame == 2 && iBytes == 2 && std::endian::native == std::endian::little)
+    return std::fread(pOut, 2, nFrames, pFile);  // mono 16-bit: the file's bytes are the samples
+
+  std::unique_ptr<unsigned char[]> pBuffer(new unsigned char[kBlockFrames * static_cast<std::size_t>(iFrame)]);
+  std::size_t nDone = 0;
+  while (nDone < nFrames) {
+    const std::size_t nWant = nFrames - nDone < kBlockFrames ? nFrames - nDone : kBlockFrames;
+    const std::size_t nGot = std::fread(pBuffer.get(), static_cast<std::size_t>(iFrame), nWant, pFile);
+    const unsigned char* p = pBuffer.get() + iOffset;
+    std::int16_t* q = pOut + nDone;
+    if (iBytes == 1) {
+      for (std::size_t i = 0; i < nGot; ++i, p += iFrame) q[i] = static_cast<std::int16_t>((p[0] - 128) * 256);
+    } else {
+      for (std::size_t i = 0; i < nGot; ++i, p += iFrame)
+        q[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
+    }
+    nDone += nGot;
+    if (nGot < nWant) break;
+  }
+  return nDone;
+}
+
+}  // namespace
+
+bool WaveSignal::Load(const char* pszFileName) {
+  const std::string sName = pszFileName ? pszFileName : "";
+  WaveFileInfo info;
+  if (!ReadWaveInfo(pszFileName, &info) || info.iDataSize == 0) {
+    if (!sName.empty()) Messages().ErrorBox("Can not load " + sName);
+    return false;
+  }
+
+  const WAVEFORMATEX& fmt = info.format;
+  if (fmt.nChannels == 2)
+    ChannelChoice().Execute(sName, &iChannelToUse);
+  else
+    iChannelToUse = 0;
+
+  const int iBytes = fmt.wBitsPerSample / 8;
+  const int iFrame = fmt.nChannels * iBytes;
+  // A rate of 0 (or one beyond int) has no duration; other format tags hold compressed or float data.
+  if (iFrame < 1 || iFrame > 4 || (iBytes != 1 && iBytes != 2) || fmt.nSamplesPerSec == 0 ||
+      fmt.nSamplesPerSec > static_cast<std::uint32_t>(INT_MAX) || !IsPcm(info)) {
+    Messages().ErrorBox("Strange kind of data!");
+    return false;
+  }
+
+  std::FILE* pFile = std::fopen(pszFileName, "rb");
+  struct stat st;
+  if (!pFile || fstat(fileno(pFile), &st) != 0 || fseeko(pFile, static_cast<off_t>(info.iDataOffset), SEEK_SET) != 0) {
+    if (pFile) std::fclose(pFile);
+    Messages().ErrorBox("Can not load " + sName);
+    return false;
+  }
+
+  // Only the frames the file actually holds, whatever the header claims.
+  const std::int64_t iPresent = st.st_size > info.iDataOffset ? st.st_size - info.iDataOffset : 0;
+  const std::int64_t iBytesToRead = info.iDataSize < iPresent ? info.iDataSize : iPresent;
+  const std::size_t nFrames = static_cast<std::size_t>(iBytesToRead / iFrame);
+  const int iOffset = iBytes * (fmt.nChannels == 2 && iChannelToUse != 0 ? 1 : 0);
+
+  SetMonoFormat(static_cast<int>(fmt.nSamplesPerSec));
+  std::unique_ptr<std::int16_t[]> pSamples(new std::int16_t[nFrames]);
+  std::size_t nRead = ReadFrames(pFile, pSamples.get(), nFrames, iFrame, iBytes, iOffset);
+  std::fclose(pFile);
+  if (nRead < nFrames) {  // the file shrank while it was read: keep exactly the frames read
+    std::unique_ptr<std::int16_t[]> pShort(new std::int16_t[nRead]);
+    std::memcpy(pShort.get(), pSamples.get(), nRead * sizeof(std::int16_t));
+    pSamples = std::move(pShort);
+  }
+  delete[] m_pSamples;
+  m_pSamples = pSamples.release();
+  m_nSamples = static_cast<std::int32_t>(nRead);
+  return true;
+}
