@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "block/Block.h"
+#include "signal/WaveSignal.h"
+
+namespace {
+
+std::vector<int> SamplesOf(WaveSignal& s) {
+  return std::vector<int>(s.GetData(0), s.GetData(0) + s.GetLength());
+}
+
+void ExpectMonoFormat(const WaveSignal& s, unsigned nRate) {
+  const WAVEFORMATEX& f = s.GetFormat();
+  EXPECT_EQ(f.wFormatTag, 1);
+  EXPECT_EQ(f.nChannels, 1);
+  EXPECT_EQ(f.nSamplesPerSec, nRate);
+  EXPECT_EQ(f.nAvgBytesPerSec, 2 * nRate);
+  EXPECT_EQ(f.nBlockAlign, 2);
+  EXPECT_EQ(f.wBitsPerSample, 16);
+  EXPECT_EQ(f.cbSize, 0);
+}
+
+Block MakeBlock(std::initializer_list<double> values) {
+  Block b(static_cast<int>(values.size()));
+  int i = 0;
+  for (double v : values) b[i++] = v;
+  return b;
+}
+
+TEST(WaveSignal, NewSignalIsEmptyWithTheDefaultFormat) {
+  WaveSignal s(nullptr);
+  EXPECT_EQ(s.GetLength(), 0);
+  EXPECT_EQ(s.GetData(0), nullptr);
+  ExpectMonoFormat(s, 44100);
+}
+
+TEST(WaveSignal, SetLengthGivesZerosAndKeepsTheFormat) {
+  WaveSignal s(nullptr);
+  s.SetMonoFormat(8000);
+  s.SetLength(4);
+  EXPECT_EQ(SamplesOf(s), (std::vector<int>{0, 0, 0, 0}));
+  ExpectMonoFormat(s, 8000);
+  s.SetLength(0);
+  EXPECT_EQ(s.GetLength(), 0);
+}
+
+TEST(WaveSignal, SetFromBlockNormalisesAndTruncates) {
+  WaveSignal s(nullptr);
+  s.SetLength(3);
+  Block b = MakeBlock({0.5, -1.0, 0.25});
+  EXPECT_TRUE(s.SetFromBlock(b, 44100));
+  EXPECT_EQ(SamplesOf(s), (std::vector<int>{16383, -32767, 8191}));
+  ExpectMonoFormat(s, 44100);
+}
+
+TEST(WaveSignal, SetFromBlockWrapsTheIndexAndCountsTheWholeBlockForThePeak) {
+  WaveSignal s(nullptr);
+  s.SetLength(5);
+  Block b = MakeBlock({0.25, -0.5});
+  EXPECT_TRUE(s.SetFromBlock(b, 22050));
+  EXPECT_EQ(SamplesOf(s), (std::vector<int>{16383, -32767, 16383, -32767, 16383}));
+
+  s.SetLength(2);
+  Block longer = MakeBlock({0.5, 0.25, -2.0});  // the third value sets the peak, but is not stored
+  EXPECT_TRUE(s.SetFromBlock(longer, 22050));
+  EXPECT_EQ(SamplesOf(s), (std::vector<int>{8191, 4095}));
+}
+
+TEST(WaveSignal, SetFromFloatsUsesSinglePrecisionPeakAndFactor) {
+  WaveSignal s(nullptr);
+  s.SetLength(2);
+  const float values[] = {-2.0f, 1.0f};
+  EXPECT_TRUE(s.SetFromFloats(values, 44100));
+  EXPECT_EQ(SamplesOf(s), (std::vector<int>{-32767, 16383}));
+
+  // Peak 3: the factor 32767/3 rounds down in single precision (10922.3330078125), so the peak maps
+  // to 32766.999... and truncates to 32766; a double factor would give 32767.
+  s.SetLength(3);
+  const float thirds[] = {3.0f, 1.0f, -3.0f};
+  EXPECT_TRUE(s.SetFromFloats(thirds, 44100));
+  EXPECT_EQ(SamplesOf(s), (std::vector<int>{32766, 10922, -32766}));
+}
+
+// Inputs no sample can be made of: the samples stay as they were, the format is still set.
+TEST(WaveSignal, UnusableInputKeepsTheOldSamples) {
+  const double dNan = std::numeric_limits<double>::quiet_NaN();
+  const double dInf = std::numeric_limits<double>::infinity();
+  const std::vector<std::vector<double>> cases = {
+      {0.0, 0.0, 0.0}, {0.5, dNan, 1.0}, {dInf, 0.5, 0.0}, {0.5, 0.25, -dInf}, {1e-310, 0.0, -1e-310}};
+  for (const std::vector<double>& values : cases) {
+    SCOPED_TRACE(::testing::PrintToString(values));
+    WaveSignal s(nullptr);
+    s.SetLength(3);
+    Block old = MakeBlock({1.0, -1.0, 0.5});
+    ASSERT_TRUE(s.SetFromBlock(old, 44100));
+    Block b(3);
+    for (int i = 0; i < 3; ++i) b[i] = values[i];
+    EXPECT_FALSE(s.SetFromBlock(b, 8000));
+    EXPECT_EQ(SamplesOf(s), (std::vector<int>{32767, -32767, 16383}));
+    ExpectMonoFormat(s, 8000);
+
+    std::vector<float> floats(values.begin(), values.end());
+    EXPECT_FALSE(s.SetFromFloats(floats.data(), 11025));
+    EXPECT_EQ(SamplesOf(s), (std::vector<int>{32767, -32767, 16383}));
+    ExpectMonoFormat(s, 11025);
+  }
+}
+
+TEST(WaveSignal, EmptyBlockGivesNoSamples) {
+  WaveSignal s(nullptr);
+  s.SetLength(2);
+  Block empty;
+  EXPECT_FALSE(s.SetFromBlock(empty, 44100));
+  EXPECT_EQ(SamplesOf(s), (std::vector<int>{0, 0}));
+}
+
+TEST(WaveSignalDeathTest, NegativeLengthIsAContractFailure) {
+  WaveSignal s(nullptr);
+  EXPECT_DEATH(s.SetLength(-1), "Assertion failed: nSamples >= 0, file WaveSignal");
+}
+
+}  // namespace
