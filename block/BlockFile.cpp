@@ -1,0 +1,99 @@
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <sys/stat.h>
+
+#include "block/Block.h"
+#include "block/BlockFile.h"
+#include "block/SafeFileWriter.h"
+
+namespace {
+
+constexpr int kHeaderSize = 32;
+
+void PutU32(unsigned char* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+void PutU64(unsigned char* p, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+std::uint32_t GetU32(const unsigned char* p) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+std::uint64_t GetU64(const unsigned char* p) {
+  std::uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+bool Block::Save(const char* pszFile) const {
+  unsigned char header[kHeaderSize] = {};
+  std::memcpy(header, "BLOW", 4);
+  PutU32(header + 4, static_cast<std::uint32_t>(m_iSize));
+  PutU32(header + 8, kHeaderSize);
+  PutU64(header + 12, std::bit_cast<std::uint64_t>(m_dOrigin));
+  PutU64(header + 20, std::bit_cast<std::uint64_t>(m_dStep));
+  header[28] = m_eDomain;
+  header[29] = m_cReserved;
+
+  SafeFileWriter writer(pszFile);
+  if (!writer.IsOpen()) return false;
+  writer.Write(header, sizeof header);
+  unsigned char chunk[8 * 4096];
+  for (int i = 0; i < m_iSize;) {
+    int n = 0;
+    for (; n < 4096 && i < m_iSize; ++n, ++i) PutU64(chunk + 8 * n, std::bit_cast<std::uint64_t>(m_pData[i]));
+    writer.Write(chunk, 8 * static_cast<std::size_t>(n));
+  }
+  return writer.Commit();
+}
+
+bool Block::Load(const char* pszFile, int iKd, int iN) {
+  if (!pszFile || iKd < 0) return false;
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(pszFile, "rb"));
+  if (!file) return false;
+  unsigned char header[kHeaderSize];
+  if (std::fread(header, 1, kHeaderSize, file.get()) != kHeaderSize || std::memcmp(header, "BLOW", 4) != 0)
+    return false;
+  const std::int32_t iCount = static_cast<std::int32_t>(GetU32(header + 4));
+  const std::int32_t iHeaderLength = static_cast<std::int32_t>(GetU32(header + 8));
+
+  const std::int64_t n = iN < 0 ? static_cast<std::int64_t>(iCount) - iKd : iN;
+  if (n <= 0) return false;
+
+  // How many of the wanted values the file holds, a last partial one included; the rest are zeros, of
+  // which only so many are taken.
+  const std::int64_t iOffset = iHeaderLength + 8 * static_cast<std::int64_t>(iKd);
+  struct stat st;
+  const std::int64_t iFileSize = fstat(fileno(file.get()), &st) == 0 ? st.st_size : 0;
+  const std::int64_t iBytesThere = iOffset >= 0 && iOffset < iFileSize ? iFileSize - iOffset : 0;
+  const std::int64_t iValuesThere = std::min(n, (iBytesThere + 7) / 8);
+  if (n - iValuesThere > kBlockFileMaxZeroFill) return false;
+
+  Resize(static_cast<int>(n));
+  if (iValuesThere > 0 && fseeko(file.get(), static_cast<off_t>(iOffset), SEEK_SET) == 0) {
+    // Read as bytes into the zeroed elements: a value cut short by the end of the file keeps its
+    // missing bytes zero.
+    unsigned char* pBytes = reinterpret_cast<unsigned char*>(m_pData.get());
+    std::fread(pBytes, 1, 8 * static_cast<std::size_t>(n), file.get());
+    if constexpr (std::endian::native != std::endian::little) {
+      for (std::int64_t i = 0; i < n; ++i) m_pData[i] = std::bit_cast<double>(GetU64(pBytes + 8 * i));
+    }
+  }
+  m_dOrigin = std::bit_cast<double>(GetU64(header + 12));
+  m_dStep = std::bit_cast<double>(GetU64(header + 20));
+  m_eDomain = static_cast<BlockDomain>(header[28]);
+  m_cReserved = header[29];
+  return true;
+}

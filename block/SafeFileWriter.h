@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <sys/types.h>
+
+// Writes a file so that a failure never damages the one it replaces: the bytes go to a new file in the
+// target's folder (so the final rename stays on one file system), which is flushed to the disk and then
+// renamed over the target. A symbolic link is followed: the file it points to is replaced, the link stays.
+// An existing target keeps its permission bits (and its owner, where we may set it); a new one gets 0666
+// less the umask, as a plain create gives. A target that exists but is not a regular file, or that we may
+// not write, is refused, as opening it for writing would be.
+class SafeFileWriter {
+ public:
+  explicit SafeFileWriter(const char* pszFile);
+  ~SafeFileWriter();  // an uncommitted temporary file is removed
+  SafeFileWriter(const SafeFileWriter&) = delete;
+  SafeFileWriter& operator=(const SafeFileWriter&) = delete;
+
+  bool IsOpen() const { return m_iFd >= 0; }
+  // False once any write has failed; later writes do nothing.
+  bool Write(const void* pData, std::size_t nBytes);
+  // True only when the target now holds every byte written; otherwise the target is as it was.
+  bool Commit();
+
+ private:
+  void Discard();
+
+  std::string m_sTarget;
+  std::string m_sTemp;
+  int m_iFd = -1;
+  bool m_bFailed = false;
+  bool m_bKeepMode = false;
+  mode_t m_iMode = 0;
+  uid_t m_iUid = 0;
+  gid_t m_iGid = 0;
+};
