@@ -44,6 +44,7 @@ class WaveSignal : public TSignalBase {
   int GetSampleRate() const { return static_cast<int>(m_Format.nSamplesPerSec); }
   std::int16_t* GetData(int index) { return m_pSamples + index; }
   const WAVEFORMATEX& GetFormat() const { return m_Format; }
+  HWAVEOUT GetWaveOut() const { return m_hWaveOut; }  // the open play, null while idle
 
   void SetMonoFormat(int rate);
   // Peak-normalised conversions into the existing m_nSamples samples: the peak becomes 32767, values are
