@@ -116,7 +116,7 @@ TEST_F(WaveFileTest, StereoAsksForTheChannelAndKeepsIt) {
     ASSERT_TRUE(LoadBytes("stereo16.wav", sWave, s));
     const int iSign = eButton == ScriptedChannelChoice::Left ? 1 : -1;
     EXPECT_EQ(SamplesOf(s), (std::vector<int>{iSign, 2 * iSign, 3 * iSign}));  // size 14 / 4 = 3 frames
-    EXPECT_EQ(s.GetFormat().nChannels, 1);
+    EXPECT_EQ(+s.GetFormat().nChannels, 1);
     EXPECT_EQ(s.GetSampleRate(), 48000);
   }
   ASSERT_EQ(m_Choice.m_Questions.size(), 2u);
@@ -283,9 +283,9 @@ TEST_F(WaveFileTest, ReadWaveHeaderAndFindTag) {
   int iOffset = -1;
   EXPECT_EQ(ReadWaveHeader(sFile.c_str(), &f, &iOffset), 6);
   EXPECT_EQ(iOffset, 12 + 12 + 24 + 8);
-  EXPECT_EQ(f.nChannels, 2);
-  EXPECT_EQ(f.nSamplesPerSec, 8000u);
-  EXPECT_EQ(f.wBitsPerSample, 8);
+  EXPECT_EQ(+f.nChannels, 2);
+  EXPECT_EQ(+f.nSamplesPerSec, 8000u);
+  EXPECT_EQ(+f.wBitsPerSample, 8);
   EXPECT_EQ(ReadWaveHeader((m_Folder.Path() / "none.wav").c_str(), &f, nullptr), 0);
 
   const char buffer[] = "xxdataxdata";

@@ -15,13 +15,10 @@ std::vector<int> SamplesOf(WaveSignal& s) {
 
 void ExpectMonoFormat(const WaveSignal& s, unsigned nRate) {
   const WAVEFORMATEX& f = s.GetFormat();
-  EXPECT_EQ(f.wFormatTag, 1);
-  EXPECT_EQ(f.nChannels, 1);
-  EXPECT_EQ(f.nSamplesPerSec, nRate);
-  EXPECT_EQ(f.nAvgBytesPerSec, 2 * nRate);
-  EXPECT_EQ(f.nBlockAlign, 2);
-  EXPECT_EQ(f.wBitsPerSample, 16);
-  EXPECT_EQ(f.cbSize, 0);
+  // The record is packed: its fields are read by value, never bound to references.
+  const std::vector<unsigned> fields = {f.wFormatTag,  f.nChannels,      f.nSamplesPerSec, f.nAvgBytesPerSec,
+                                        f.nBlockAlign, f.wBitsPerSample, f.cbSize};
+  EXPECT_EQ(fields, (std::vector<unsigned>{1, 1, nRate, 2 * nRate, 2, 16, 0}));
 }
 
 Block MakeBlock(std::initializer_list<double> values) {
