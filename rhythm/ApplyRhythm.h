@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+#include "rhythm/RhythmParameters.h"
+
+class Block;
+class SeamlessCo;
+class TProgressBar;
+
+// The rhythm pass: imposes the envelope on nSamples 16-bit samples, period by period, and writes the
+// nSamples single-precision results, their mean removed, into pOut (the caller's buffer). The samples are
+// only read. The envelope's seam is overwritten, the shared random source advances, and pBar (may be
+// null) steps about a hundred times and returns to 0. The modulator is read cyclically by the kinds
+// Frequency and Amp+Freq (it must then hold at least one value) and ignored otherwise.
+//
+// The outputs are bit-identical to the in-order evaluation whatever params.iThreads is: periods, holds and
+// envelope values are found in order on the calling thread; only the per-sample gains, interpolated reads
+// and products are spread over lanes and threads. Beyond pOut the pass allocates constant space per thread.
+void ApplyRhythm(const std::int16_t* pSamples, int nSamples, double dFs, const RhythmParameters& params,
+                 SeamlessCo& envelope, const Block& modulator, TProgressBar* pBar, float* pOut);

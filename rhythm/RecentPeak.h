@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+
+// The largest |s[j]| over the up to 20 samples before i (s[i] itself excluded); 0 when i = 0. A sample
+// of -32768 counts as 32768.
+inline int RecentPeak(const std::int16_t* pSamples, int i) {
+  int iPeak = 0;
+  for (int j = i < 20 ? 0 : i - 20; j < i; ++j) {
+    const int iMagn = pSamples[j] < 0 ? -pSamples[j] : pSamples[j];
+    if (iMagn > iPeak) iPeak = iMagn;
+  }
+  return iPeak;
+}
