@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <bit>
+#include <climits>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "block/Block.h"
+#include "block/BlockFile.h"
+#include "tests/support/BlockFileBytes.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+std::vector<double> Values(const Block& b) { return std::vector<double>(b.Data(), b.Data() + b.GetSize()); }
+
+// A block whose every attribute differs from the defaults, to show what a failed load leaves alone.
+Block Marked() {
+  Block b(2);
+  b[0] = 7;
+  b[1] = 8;
+  b.SetOrigin(-1);
+  b.SetStep(3);
+  return b;
+}
+
+void ExpectMarked(const Block& b, const std::string& sWhy) {
+  EXPECT_EQ(Values(b), (std::vector<double>{7, 8})) << sWhy;
+  EXPECT_EQ(b.Origin(), -1) << sWhy;
+  EXPECT_EQ(b.Step(), 3) << sWhy;
+}
+
+mode_t ModeOf(const std::string& sFile) {
+  struct stat st;
+  return stat(sFile.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+}  // namespace
+
+TEST(BlockFile, ThreeValuesMakeA56ByteFileAndComeBack) {
+  TempFolder dir;
+  Block b(3);
+  b[0] = 1.5;
+  b[1] = -2;
+  b[2] = 0.1;
+  b.SetOrigin(2.5);
+  b.SetStep(0.5);
+  b.Domain() = dmComp;
+  b.SetReserved(7);
+  ASSERT_TRUE(b.Save((dir / "three.env").c_str()));
+
+  std::vector<std::uint8_t> expected = BlockFileHeader(3, 32, 2.5, 0.5, 1, 7);
+  for (double d : {1.5, -2.0, 0.1}) AppendDouble(expected, d);
+  EXPECT_EQ(ReadBytes(dir / "three.env"), expected);
+  EXPECT_EQ(expected.size(), 56u);
+
+  Block c = Marked();
+  ASSERT_TRUE(c.Load((dir / "three.env").c_str()));
+  EXPECT_EQ(Values(c), (std::vector<double>{1.5, -2, 0.1}));
+  EXPECT_EQ(c.Origin(), 2.5);
+  EXPECT_EQ(c.Step(), 0.5);
+  EXPECT_EQ(c.Domain(), dmComp);
+  EXPECT_EQ(c.Reserved(), 7);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"three.env"});  // no temporary file left behind
+}
+
+TEST(BlockFile, RoundTripOf370ValuesIsBitExact) {
+  TempFolder dir;
+  Block b(370);
+  for (int i = 0; i < 370; ++i) b[i] = std::bit_cast<double>(0x3FD5555555555555ull + 977ull * i) - 0.5;
+  b[17] = -0.0;
+  ASSERT_TRUE(b.Save((dir / "e.env").c_str()));
+  EXPECT_EQ(std::filesystem::file_size(dir / "e.env"), 32u + 8 * 370);
+  Block c;
+  ASSERT_TRUE(c.Load((dir / "e.env").c_str()));
+  ASSERT_EQ(c.GetSize(), 370);
+  for (int i = 0; i < 370; ++i)
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(c[i]), std::bit_cast<std::uint64_t>(b[i])) << i;
+}
+
+TEST(BlockFile, RejectedFilesLeaveTheBlockAsItWas) {
+  TempFolder dir;
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
+  std::vector<std::uint8_t> good = BlockFile({1, 2, 3});
+  files.push_back({"count 0", BlockFileHeader(0)});
+  files.push_back({"count -4", BlockFileHeader(-4)});
+  for (int i = 0; i < 4; ++i) {
+    std::vector<std::uint8_t> bytes = good;
+    bytes[i] ^= 0x20;  // "bLOW", "BlOW", ...: any letter differs
+    files.push_back({"magic " + std::to_string(i), bytes});
+  }
+  files.push_back({"17 bytes", std::vector<std::uint8_t>(good.begin(), good.begin() + 17)});
+  files.push_back({"31 bytes", std::vector<std::uint8_t>(good.begin(), good.begin() + 31)});
+  files.push_back({"empty", {}});
+  for (const auto& [sWhy, bytes] : files) {
+    WriteBytes(dir / "f", bytes);
+    Block b = Marked();
+    EXPECT_FALSE(b.Load((dir / "f").c_str())) << sWhy;
+    ExpectMarked(b, sWhy);
+  }
+  Block b = Marked();
+  EXPECT_FALSE(b.Load((dir / "missing").c_str()));
+  EXPECT_FALSE(b.Load(dir.Path().c_str()));  // a folder
+  ExpectMarked(b, "missing");
+}
+
+TEST(BlockFile, ShortFileLoadsWithZerosInPlaceOfTheMissingValues) {
+  TempFolder dir;
+  std::vector<std::uint8_t> bytes = BlockFileHeader(5, 32, 4.0, 0.25);
+  for (double d : {1.0, 2.0, 3.0}) AppendDouble(bytes, d);
+  WriteBytes(dir / "short", bytes);
+  Block b;
+  ASSERT_TRUE(b.Load((dir / "short").c_str()));
+  EXPECT_EQ(Values(b), (std::vector<double>{1, 2, 3, 0, 0}));
+  EXPECT_EQ(b.Origin(), 4.0);
+
+  // A value cut short keeps the bytes that are there and zeros for the rest.
+  bytes.insert(bytes.end(), {0, 0, 0, 0, 0, 0, 0xF0});
+  WriteBytes(dir / "cut", bytes);
+  ASSERT_TRUE(b.Load((dir / "cut").c_str()));
+  EXPECT_EQ(Values(b), (std::vector<double>{1, 2, 3, std::bit_cast<double>(0x00F0000000000000ull), 0}));
+
+  // Values are read from the header length on, wherever it points.
+  std::vector<std::uint8_t> spaced = BlockFileHeader(2, 40);
+  spaced.insert(spaced.end(), 8, 0xEE);
+  AppendDouble(spaced, 5.0);
+  AppendDouble(spaced, 6.0);
+  WriteBytes(dir / "spaced", spaced);
+  ASSERT_TRUE(b.Load((dir / "spaced").c_str()));
+  EXPECT_EQ(Values(b), (std::vector<double>{5, 6}));
+}
+
+TEST(BlockFile, LoadOfARangeKeepsTheFilesAbscissa) {
+  TempFolder dir;
+  std::vector<std::uint8_t> bytes = BlockFileHeader(10, 32, 100.0, 2.0, 0, 3);
+  for (int i = 0; i < 10; ++i) AppendDouble(bytes, 10.0 * i);
+  WriteBytes(dir / "ten", bytes);
+  Block b;
+  ASSERT_TRUE(b.Load((dir / "ten").c_str(), 2, 3));
+  EXPECT_EQ(Values(b), (std::vector<double>{20, 30, 40}));
+  EXPECT_EQ(b.Origin(), 100.0);  // still the abscissa of value 0 of the file
+  EXPECT_EQ(b.Step(), 2.0);
+  EXPECT_EQ(b.Reserved(), 3);
+  ASSERT_TRUE(b.Load((dir / "ten").c_str(), 7));  // to the end of the announced values
+  EXPECT_EQ(Values(b), (std::vector<double>{70, 80, 90}));
+  EXPECT_FALSE(b.Load((dir / "ten").c_str(), 10));  // nothing left
+  EXPECT_FALSE(b.Load((dir / "ten").c_str(), -1, 3));
+}
+
+// Missing values are zero-filled up to kBlockFileMaxZeroFill; a file announcing more fails without
+// claiming the memory.
+TEST(BlockFile, ZeroFillStopsAtTheCap) {
+  TempFolder dir;
+  struct Case {
+    std::int32_t iAnnounced;
+    bool bLoads;
+  };
+  const Case kCases[] = {
+      {3 + kBlockFileMaxZeroFill, true},
+      {3 + kBlockFileMaxZeroFill + 1, false},
+      {INT32_MAX, false},
+  };
+  for (const Case& c : kCases) {
+    std::vector<std::uint8_t> bytes = BlockFileHeader(c.iAnnounced);
+    for (double d : {1.0, 2.0, 3.0}) AppendDouble(bytes, d);
+    WriteBytes(dir / "big", bytes);
+    Block b = Marked();
+    EXPECT_EQ(b.Load((dir / "big").c_str()), c.bLoads) << c.iAnnounced;
+    if (c.bLoads) {
+      ASSERT_EQ(b.GetSize(), c.iAnnounced);
+      EXPECT_EQ(b[2], 3.0);
+      EXPECT_EQ(b.Sum(3, -1), 0.0);
+    } else {
+      ExpectMarked(b, std::to_string(c.iAnnounced));
+    }
+  }
+  // The same cap for a count asked for by the caller.
+  WriteBytes(dir / "three", BlockFile({1, 2, 3}));
+  Block b = Marked();
+  EXPECT_FALSE(b.Load((dir / "three").c_str(), 0, INT32_MAX));
+  ExpectMarked(b, "caller's count");
+  // A header length past the file's end: every value is missing.
+  WriteBytes(dir / "far", BlockFileHeader(4, INT32_MAX));
+  ASSERT_TRUE(b.Load((dir / "far").c_str()));
+  EXPECT_EQ(Values(b), (std::vector<double>{0, 0, 0, 0}));
+}
+
+TEST(BlockFile, SaveReplacesTheFileBehindALinkAndKeepsItsPermissions) {
+  TempFolder dir;
+  WriteBytes(dir / "target.env", {1, 2, 3});
+  ASSERT_EQ(chmod((dir / "target.env").c_str(), 0640), 0);
+  std::filesystem::create_symlink("target.env", dir / "link.env");
+  Block b(3);
+  b.Fill(0.5);
+  ASSERT_TRUE(b.Save((dir / "link.env").c_str()));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.env"));
+  EXPECT_EQ(std::filesystem::file_size(dir / "target.env"), 56u);
+  EXPECT_EQ(ModeOf(dir / "target.env"), 0640u);
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"link.env", "target.env"}));
+
+  // A new file gets the permissions a plain create gives.
+  const mode_t iOld = umask(022);
+  ASSERT_TRUE(b.Save((dir / "new.env").c_str()));
+  umask(iOld);
+  EXPECT_EQ(ModeOf(dir / "new.env"), 0644u);
+  // A dangling link creates the file it points to.
+  std::filesystem::create_symlink("made.env", dir / "dangling.env");
+  ASSERT_TRUE(b.Save((dir / "dangling.env").c_str()));
+  EXPECT_EQ(std::filesystem::file_size(dir / "made.env"), 56u);
+}
+
+TEST(BlockFile, FailedSaveReportsFalseAndKeepsTheOldFile) {
+  TempFolder dir;
+  Block b(370);
+  b.Fill(0.25);
+  EXPECT_FALSE(b.Save((dir / "no-such-folder/e.env").c_str()));
+  EXPECT_FALSE(b.Save(dir.Path().c_str()));  // a folder is no file
+  EXPECT_FALSE(b.Save(""));
+
+  // The disk "fills up" in the middle of the values: a file-size limit makes the writes fail.
+  const std::vector<std::uint8_t> old = BlockFile({1, 2, 3});
+  WriteBytes(dir / "old.env", old);
+  rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 1000;
+  void (*pOldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool bSaved = b.Save((dir / "old.env").c_str());
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, pOldHandler);
+  EXPECT_FALSE(bSaved);
+  EXPECT_EQ(ReadBytes(dir / "old.env"), old);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"old.env"});
+}
