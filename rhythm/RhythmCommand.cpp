@@ -1,0 +1,76 @@
+#include "rhythm/RhythmCommand.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "block/Block.h"
+#include "platform/TMessages.h"
+#include "rhythm/ApplyRhythm.h"
+#include "rhythm/RhythmParameters.h"
+#include "rhythm/SeamlessCo.h"
+#include "signal/WaveSignal.h"
+#include "source/RandomSource.h"
+
+namespace RhythmCommand {
+
+namespace {
+
+bool IsFrequencyKind(int iKind) { return iKind == rkFrequency || iKind == rkAmpFreq; }
+
+}  // namespace
+
+RhythmOutcome Run(WaveSignal* pSignal, const RhythmCommandInput& input, SeamlessCo& envelope,
+                  double& dModulatorFreq, double& dModulatorBand, const AskModulator& askModulator,
+                  TProgressBar* pBar, GeneratorSeeding eSeeding) {
+  if (eSeeding == GeneratorSeeding::ReseedFromClock) RandomSource::SeedFromClock();
+  const double P = input.fPeriod;
+  if (!pSignal) {
+    Messages().ShowMessage("Source signal should be generated or loaded first.");
+    return RhythmOutcome::NoSignal;
+  }
+  const double fs = pSignal->GetSampleRate();
+  // A period shorter than one sample would keep the boundary loop busy for ever (and NaN is no period).
+  if (!(P > 0) || !(P * fs >= 1.0)) {
+    Messages().ShowMessage("Wrong period value.");
+    return RhythmOutcome::WrongPeriod;
+  }
+
+  Block modulator;
+  if (IsFrequencyKind(input.iKind)) {
+    if (!(P * fs <= kMaxModulatorSamples)) {
+      Messages().ErrorBox("The period is too long for a modulator: at most " +
+                          std::to_string(static_cast<long long>(kMaxModulatorSamples / fs)) + " seconds.");
+      return RhythmOutcome::ModulatorTooLong;
+    }
+    const int n = static_cast<int>(P * fs);
+    if (n == 0) return RhythmOutcome::Cancelled;
+    if (!askModulator(dModulatorFreq, dModulatorBand)) return RhythmOutcome::Cancelled;
+    modulator.Resize(n);
+    const GeneratorResult eResult =
+        GenerateSource(modulator, dModulatorFreq / fs, dModulatorBand / fs, pBar, eSeeding);
+    if (eResult != GeneratorResult::Ok) {
+      Messages().ErrorBox(GeneratorMessage(eResult));
+      return RhythmOutcome::GeneratorFailed;
+    }
+    BlockMinMax mm;
+    modulator.MinMax(mm);
+    if (mm.dMax != 0) modulator *= 1 / mm.dMax;
+  }
+
+  RhythmParameters params;
+  params.dPeriod = P;
+  params.dTimeDev = input.fTimeDevPct * 0.01;
+  params.dMagnDev = input.fMagnDevPct * 0.01;
+  params.dMaxDelay = input.fMaxDelayMs * 0.001 * fs;
+  params.iKind = input.iKind;
+  params.iThreads = input.iThreads;
+
+  const int N = pSignal->GetLength();
+  std::unique_ptr<float[]> out(new float[static_cast<std::size_t>(N > 0 ? N : 1)]);
+  ApplyRhythm(pSignal->GetData(0), N, fs, params, envelope, modulator, pBar, out.get());
+  if (!pSignal->SetFromFloats(out.get(), static_cast<int>(fs))) return RhythmOutcome::Silent;
+  return RhythmOutcome::Done;
+}
+
+}  // namespace RhythmCommand

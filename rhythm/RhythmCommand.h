@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+
+#include "source/Generator.h"
+
+class SeamlessCo;
+class TProgressBar;
+class WaveSignal;
+
+// The work of the "&Rhythm" command, shared by the window and the command-line program. The numbers are
+// the fields as read (single precision); the percentages and milliseconds are turned into the pass's
+// parameters here.
+struct RhythmCommandInput {
+  float fPeriod = 1.0f;        // seconds
+  float fMaxDelayMs = 100.0f;  // milliseconds
+  float fTimeDevPct = 10.0f;   // percent
+  float fMagnDevPct = 10.0f;   // percent
+  int iKind = 2;               // 0..5, the items of "Modulation type"
+  int iThreads = 1;            // worker threads for the interpolated reads; the output is the same for all
+};
+
+enum class RhythmOutcome {
+  Done,          // the signal holds the result
+  NoSignal,      // "Source signal should be generated or loaded first."
+  WrongPeriod,   // "Wrong period value."
+  Cancelled,     // the modulator dialog was cancelled: nothing changed
+  ModulatorTooLong,  // a Frequency kind whose one-period modulator would not fit
+  GeneratorFailed,   // the modulator could not be generated (see GeneratorMessage)
+  Silent,        // the result was all zeros: the samples stay as they were
+};
+
+// Asks for the modulator's frequency and band in Hz (the "Model" dialog without the duration row);
+// false when cancelled, leaving both as they were.
+using AskModulator = std::function<bool(double& dFreq, double& dBand)>;
+
+namespace RhythmCommand {
+
+// The longest modulator (one period, 8 bytes a sample): 1 GiB.
+constexpr int kMaxModulatorSamples = 1 << 27;
+
+// Runs the command on the signal (which may be absent). The refusals NoSignal and WrongPeriod are shown
+// through Messages().ShowMessage with the command's texts; ModulatorTooLong and GeneratorFailed through
+// Messages().ErrorBox. eSeeding is the caller's random policy: ReseedFromClock reseeds at the start, as
+// the window does at every press, and lets the generator reseed for a noise modulator.
+RhythmOutcome Run(WaveSignal* pSignal, const RhythmCommandInput& input, SeamlessCo& envelope,
+                  double& dModulatorFreq, double& dModulatorBand, const AskModulator& askModulator,
+                  TProgressBar* pBar, GeneratorSeeding eSeeding);
+
+}  // namespace RhythmCommand
