@@ -30,12 +30,16 @@ class RandomChoice : public TChannelChoice {
   std::uint32_t m_nState = 0;
 };
 
+char g_szFile[] = "/tmp/wave_reader_fuzz-XXXXXX";
+
+void RemoveTempFile() { unlink(g_szFile); }
+
 std::string TempFile() {
-  char szName[] = "/tmp/wave_reader_fuzz-XXXXXX";
-  const int iFd = mkstemp(szName);
+  const int iFd = mkstemp(g_szFile);
   if (iFd < 0) std::abort();
   close(iFd);
-  return szName;
+  std::atexit(RemoveTempFile);
+  return g_szFile;
 }
 
 }  // namespace
