@@ -37,12 +37,22 @@ const std::string& TestFile(int nChannels) {
   close(iFd);
   sFile = szName;
   static std::vector<std::string> s_Remove;
-  if (s_Remove.empty()) std::atexit([] { for (const std::string& s : s_Remove) unlink(s.c_str()); });
+  if (s_Remove.empty())
+    std::atexit([] {
+      for (const std::string& s : s_Remove) unlink(s.c_str());
+    });
   s_Remove.push_back(sFile);
 
-  const std::uint32_t nData = static_cast<std::uint32_t>(kFrames) * 2u * static_cast<std::uint32_t>(nChannels);
-  auto put16 = [](std::vector<unsigned char>& v, unsigned x) { v.push_back(x & 0xFF); v.push_back((x >> 8) & 0xFF); };
-  auto put32 = [&](std::vector<unsigned char>& v, std::uint32_t x) { put16(v, x & 0xFFFF); put16(v, x >> 16); };
+  const std::uint32_t nData =
+      static_cast<std::uint32_t>(kFrames) * 2u * static_cast<std::uint32_t>(nChannels);
+  auto put16 = [](std::vector<unsigned char>& v, unsigned x) {
+    v.push_back(x & 0xFF);
+    v.push_back((x >> 8) & 0xFF);
+  };
+  auto put32 = [&](std::vector<unsigned char>& v, std::uint32_t x) {
+    put16(v, x & 0xFFFF);
+    put16(v, x >> 16);
+  };
   std::vector<unsigned char> bytes = {'R', 'I', 'F', 'F'};
   put32(bytes, nData + 36);
   for (char c : std::string("WAVEfmt ")) bytes.push_back(static_cast<unsigned char>(c));
@@ -73,7 +83,8 @@ void BM_Load(benchmark::State& state) {
     benchmark::DoNotOptimize(signal.GetData(0));
   }
   state.SetBytesProcessed(state.iterations() * int64_t{kFrames} * 2 * nChannels);
-  state.counters["samples/s"] = benchmark::Counter(double(state.iterations()) * kFrames, benchmark::Counter::kIsRate);
+  state.counters["samples/s"] =
+      benchmark::Counter(double(state.iterations()) * kFrames, benchmark::Counter::kIsRate);
   SetMessages(nullptr);
 }
 BENCHMARK(BM_Load)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);

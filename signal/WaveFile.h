@@ -14,11 +14,11 @@ int FindTag(const char* buffer, const char* tag, unsigned short length);
 
 // What the reader takes from a file's head.
 struct WaveFileInfo {
-  WAVEFORMATEX format;        // the format fields; cbSize 0 when the chunk has none
-  bool bPcmSubFormat;         // a WAVE_FORMAT_EXTENSIBLE record whose sub-format is integer PCM
-  std::int64_t iDataOffset;   // file position of the first sample byte
-  std::int32_t iDataSize;     // declared data size, never negative
-  std::int64_t iFileSize;     // bytes in the file when it was read
+  WAVEFORMATEX format;       // the format fields; cbSize 0 when the chunk has none
+  bool bPcmSubFormat;        // a WAVE_FORMAT_EXTENSIBLE record whose sub-format is integer PCM
+  std::int64_t iDataOffset;  // file position of the first sample byte
+  std::int32_t iDataSize;    // declared data size, never negative
+  std::int64_t iFileSize;    // bytes in the file when it was read
 };
 
 // Finds the "fmt " and "data" chunks: first by walking the RIFF chunk list of the whole file, and when

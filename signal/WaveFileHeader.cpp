@@ -8,9 +8,9 @@
 
 namespace {
 
-constexpr int kHeadSize = 8000;          // bytes searched for the tags when the chunk walk fails
-constexpr int kFormatFieldsSize = 16;    // format tag .. bits per sample
-constexpr int kExtensibleSize = 40;      // with cbSize, valid bits, channel mask and sub-format
+constexpr int kHeadSize = 8000;        // bytes searched for the tags when the chunk walk fails
+constexpr int kFormatFieldsSize = 16;  // format tag .. bits per sample
+constexpr int kExtensibleSize = 40;    // with cbSize, valid bits, channel mask and sub-format
 
 // The integer PCM sub-format of an extensible format record.
 constexpr unsigned char kPcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
@@ -155,11 +155,12 @@ int ReadWaveHeader(const char* pszFileName, WAVEFORMATEX* format, int* dataOffse
 
 void BuildWaveHeader(const WAVEFORMATEX& format, int nSamples, unsigned char header[kWaveHeaderSize]) {
   static const unsigned char kTemplate[kWaveHeaderSize] = {
-      'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0,
+      'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16,  0,   0, 0, 1, 0,
       0,   0,   0,   0,   0, 0, 0, 0, 0,   0,   0,   0,   0,   0,   'd', 'a', 't', 'a', 0, 0, 0, 0};
   std::memcpy(header, kTemplate, kWaveHeaderSize);
   const std::uint32_t nDataSize = static_cast<std::uint32_t>(nSamples) * (format.wBitsPerSample / 8u);
-  const std::uint16_t nBlockAlign = static_cast<std::uint16_t>(format.nChannels * (format.wBitsPerSample / 8));
+  const std::uint16_t nBlockAlign =
+      static_cast<std::uint16_t>(format.nChannels * (format.wBitsPerSample / 8));
   Put32(header + 4, nDataSize + 36);
   Put16(header + 22, format.nChannels);
   Put32(header + 24, format.nSamplesPerSec);

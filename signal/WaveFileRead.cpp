@@ -30,7 +30,8 @@ std::size_t ReadFrames(std::FILE* pFile, std::int16_t* pOut, std::size_t nFrames
   if (iFrame == 2 && iBytes == 2 && std::endian::native == std::endian::little)
     return std::fread(pOut, 2, nFrames, pFile);  // mono 16-bit: the file's bytes are the samples
 
-  std::unique_ptr<unsigned char[]> pBuffer(new unsigned char[kBlockFrames * static_cast<std::size_t>(iFrame)]);
+  std::unique_ptr<unsigned char[]> pBuffer(
+      new unsigned char[kBlockFrames * static_cast<std::size_t>(iFrame)]);
   std::size_t nDone = 0;
   while (nDone < nFrames) {
     const std::size_t nWant = nFrames - nDone < kBlockFrames ? nFrames - nDone : kBlockFrames;
@@ -38,7 +39,8 @@ std::size_t ReadFrames(std::FILE* pFile, std::int16_t* pOut, std::size_t nFrames
     const unsigned char* p = pBuffer.get() + iOffset;
     std::int16_t* q = pOut + nDone;
     if (iBytes == 1) {
-      for (std::size_t i = 0; i < nGot; ++i, p += iFrame) q[i] = static_cast<std::int16_t>((p[0] - 128) * 256);
+      for (std::size_t i = 0; i < nGot; ++i, p += iFrame)
+        q[i] = static_cast<std::int16_t>((p[0] - 128) * 256);
     } else {
       for (std::size_t i = 0; i < nGot; ++i, p += iFrame)
         q[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
@@ -76,7 +78,8 @@ bool WaveSignal::Load(const char* pszFileName) {
 
   std::FILE* pFile = std::fopen(pszFileName, "rb");
   struct stat st;
-  if (!pFile || fstat(fileno(pFile), &st) != 0 || fseeko(pFile, static_cast<off_t>(info.iDataOffset), SEEK_SET) != 0) {
+  if (!pFile || fstat(fileno(pFile), &st) != 0 ||
+      fseeko(pFile, static_cast<off_t>(info.iDataOffset), SEEK_SET) != 0) {
     if (pFile) std::fclose(pFile);
     Messages().ErrorBox("Can not load " + sName);
     return false;

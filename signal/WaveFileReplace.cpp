@@ -45,7 +45,8 @@ int CreateTemporary(const std::string& sPath, std::string& sTemp) {
   const std::string sBase = sPath.substr(sPath.rfind('/') == std::string::npos ? 0 : sPath.rfind('/') + 1);
   static unsigned s_nCounter = 0;
   for (int iTry = 0; iTry < 100; ++iTry) {
-    sTemp = sFolder + "/." + sBase + "." + std::to_string(getpid()) + "-" + std::to_string(++s_nCounter) + ".tmp";
+    sTemp =
+        sFolder + "/." + sBase + "." + std::to_string(getpid()) + "-" + std::to_string(++s_nCounter) + ".tmp";
     const int iFd = open(sTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (iFd >= 0 || errno != EEXIST) return iFd;
   }
@@ -88,7 +89,7 @@ bool ReplaceFile(const char* pszFileName, const std::function<bool(int iFd)>& fn
   bool bOk = fnWrite(iFd);
   if (bOk && bExists) {
     (void)!fchown(iFd, st.st_uid, st.st_gid);  // only possible for the owner's own group, or for root
-    bOk = fchmod(iFd, st.st_mode & 07777) == 0;
+    bOk = fchmod(iFd, st.st_mode & 0777) == 0;
   }
   bOk = bOk && fsync(iFd) == 0;
   bOk = close(iFd) == 0 && bOk;

@@ -18,8 +18,13 @@ std::int16_t Low16(double dValue) {
 }  // namespace
 
 WaveSignal::WaveSignal(TCanvas* canvas)
-    : TSignalBase(canvas), m_pSamples(nullptr), m_nSamples(0), m_bPlaying(false), m_Format(),
-      m_hWaveOut(nullptr), m_Header() {
+    : TSignalBase(canvas),
+      m_pSamples(nullptr),
+      m_nSamples(0),
+      m_bPlaying(false),
+      m_Format(),
+      m_hWaveOut(nullptr),
+      m_Header() {
   SetMonoFormat(kDefaultRate);
 }
 
@@ -84,6 +89,7 @@ bool WaveSignal::SetFromFloats(const float* values, int rate) {
   // The product of two floats is exact in double precision.
   const double dFactor = fFactor;
   for (int i = 0; i < m_nSamples; ++i)
-    m_pSamples[i] = static_cast<std::int16_t>(static_cast<std::int32_t>(static_cast<double>(values[i]) * dFactor));
+    m_pSamples[i] =
+        static_cast<std::int16_t>(static_cast<std::int32_t>(static_cast<double>(values[i]) * dFactor));
   return true;
 }

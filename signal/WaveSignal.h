@@ -50,7 +50,7 @@ class WaveSignal : public TSignalBase {
   // Peak-normalised conversions into the existing m_nSamples samples: the peak becomes 32767, values are
   // truncated toward zero. Both set the format for rate first. They return false, leaving the samples
   // as they were, for an input whose peak is 0 or that holds a NaN or an infinity.
-  bool SetFromBlock(Block& block, int rate);       // index wraps modulo the block's size
+  bool SetFromBlock(Block& block, int rate);          // index wraps modulo the block's size
   bool SetFromFloats(const float* values, int rate);  // reads m_nSamples values
 
   // Playback (WaveSignalPlay.cpp).
@@ -62,7 +62,6 @@ class WaveSignal : public TSignalBase {
   void DrawSamples(TCanvas* canvas, const TRect& rect);
 
  protected:
-
   std::int16_t* m_pSamples;  // owned, exactly m_nSamples values; null until the first fill
   std::int32_t m_nSamples;
   bool m_bPlaying;

@@ -29,7 +29,8 @@ inline std::string FormatFields(unsigned iTag, unsigned nChannels, std::uint32_t
 }
 
 // The 40 bytes of an extensible format record with the given sub-format tag (1 PCM, 3 float).
-inline std::string ExtensibleFields(unsigned nChannels, std::uint32_t nRate, unsigned nBits, unsigned iSubTag) {
+inline std::string ExtensibleFields(unsigned nChannels, std::uint32_t nRate, unsigned nBits,
+                                    unsigned iSubTag) {
   return FormatFields(0xFFFE, nChannels, nRate, nBits) + Le16(22) + Le16(nBits) + Le32(0) + Le16(iSubTag) +
          std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
 }

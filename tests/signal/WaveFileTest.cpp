@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,7 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<int> SamplesOf(WaveSignal& s) { return std::vector<int>(s.GetData(0), s.GetData(0) + s.GetLength()); }
+std::vector<int> SamplesOf(WaveSignal& s) {
+  return std::vector<int>(s.GetData(0), s.GetData(0) + s.GetLength());
+}
 
 class WaveFileTest : public ::testing::Test {
  protected:
@@ -35,7 +36,8 @@ class WaveFileTest : public ::testing::Test {
 
   std::vector<std::string> Files() const {
     std::vector<std::string> v;
-    for (const fs::directory_entry& e : fs::directory_iterator(m_Folder.Path())) v.push_back(e.path().filename());
+    for (const fs::directory_entry& e : fs::directory_iterator(m_Folder.Path()))
+      v.push_back(e.path().filename());
     std::sort(v.begin(), v.end());
     return v;
   }
@@ -61,8 +63,8 @@ TEST_F(WaveFileTest, SavedHeaderIsByteExact) {
   const Case cases[] = {
       {441000, "RIFF" + Le32(882036) + "WAVEfmt " + Le32(16) + Le16(1) + Le16(1) + Le32(44100) + Le32(88200) +
                    Le16(2) + Le16(16) + "data" + Le32(882000)},
-      {0, "RIFF" + Le32(36) + "WAVEfmt " + Le32(16) + Le16(1) + Le16(1) + Le32(44100) + Le32(88200) + Le16(2) +
-              Le16(16) + "data" + Le32(0)},
+      {0, "RIFF" + Le32(36) + "WAVEfmt " + Le32(16) + Le16(1) + Le16(1) + Le32(44100) + Le32(88200) +
+              Le16(2) + Le16(16) + "data" + Le32(0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.nSamples);
@@ -126,7 +128,8 @@ TEST_F(WaveFileTest, StereoAsksForTheChannelAndKeepsIt) {
 TEST_F(WaveFileTest, FourChannelEightBitTakesTheFirstWithoutAsking) {
   iChannelToUse = 1;
   WaveSignal s(nullptr);
-  ASSERT_TRUE(LoadBytes("quad8.wav", Wave(1, 4, 8000, 8, std::string("\x81\x00\x00\x00\x7F\xFF\xFF\xFF", 8)), s));
+  ASSERT_TRUE(
+      LoadBytes("quad8.wav", Wave(1, 4, 8000, 8, std::string("\x81\x00\x00\x00\x7F\xFF\xFF\xFF", 8)), s));
   EXPECT_EQ(SamplesOf(s), (std::vector<int>{256, -256}));
   EXPECT_TRUE(m_Choice.m_Questions.empty());
   EXPECT_EQ(iChannelToUse, 0);
@@ -137,8 +140,11 @@ TEST_F(WaveFileTest, DefaultButtonIsTheChannelNotUsedLastTime) {
   const std::string sMono = Wave(1, 1, 8000, 16, Samples16({1}));
   using B = ScriptedChannelChoice::Button;
   // Loads in turn, with the answer given to each stereo file.
-  const std::vector<std::pair<const std::string*, B>> loads = {
-      {&sStereo, B::Right}, {&sStereo, B::Left}, {&sStereo, B::Right}, {&sMono, B::Left}, {&sStereo, B::Left}};
+  const std::vector<std::pair<const std::string*, B>> loads = {{&sStereo, B::Right},
+                                                               {&sStereo, B::Left},
+                                                               {&sStereo, B::Right},
+                                                               {&sMono, B::Left},
+                                                               {&sStereo, B::Left}};
   for (const auto& [pBytes, eAnswer] : loads) {
     if (pBytes == &sStereo) m_Choice.Answer(eAnswer);
     WaveSignal s(nullptr);
@@ -163,7 +169,8 @@ TEST_F(WaveFileTest, StrangeKindsOfData) {
       {"no-channels.wav", Wave(1, 0, 8000, 16, Samples16({1, 2})), false},
       {"mulaw.wav", Wave(7, 1, 8000, 8, std::string("\x12\x34\x56\x78", 4)), false},
       {"float.wav", Wave(3, 1, 44100, 32, std::string(8, '\1')), false},
-      {"ext-float.wav", Riff(Chunk("fmt ", ExtensibleFields(1, 44100, 16, 3)) + Chunk("data", Samples16({1}))), false},
+      {"ext-float.wav",
+       Riff(Chunk("fmt ", ExtensibleFields(1, 44100, 16, 3)) + Chunk("data", Samples16({1}))), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pszName);
@@ -180,8 +187,9 @@ TEST_F(WaveFileTest, StrangeKindsOfData) {
 
 TEST_F(WaveFileTest, ExtensiblePcmLoads) {
   WaveSignal s(nullptr);
-  ASSERT_TRUE(LoadBytes("ext-pcm.wav", Riff(Chunk("fmt ", ExtensibleFields(1, 32000, 16, 1)) +
-                                            Chunk("data", Samples16({5, -6}))), s));
+  ASSERT_TRUE(LoadBytes(
+      "ext-pcm.wav",
+      Riff(Chunk("fmt ", ExtensibleFields(1, 32000, 16, 1)) + Chunk("data", Samples16({5, -6}))), s));
   EXPECT_EQ(SamplesOf(s), (std::vector<int>{5, -6}));
 }
 
@@ -219,8 +227,8 @@ TEST_F(WaveFileTest, UnreadableFilesCanNotLoad) {
   EXPECT_FALSE(s.Load(m_Folder.Path().c_str()));  // a folder
   EXPECT_FALSE(s.Load(""));
   EXPECT_FALSE(s.Load(nullptr));
-  EXPECT_EQ(m_Messages.Errors(),
-            (std::vector<std::string>{"Can not load " + sMissing, "Can not load " + m_Folder.Path().string()}));
+  EXPECT_EQ(m_Messages.Errors(), (std::vector<std::string>{"Can not load " + sMissing,
+                                                           "Can not load " + m_Folder.Path().string()}));
 }
 
 // Chunk layouts the walk or the head search must see through.
@@ -233,7 +241,8 @@ TEST_F(WaveFileTest, ChunkLayouts) {
   };
   const Case cases[] = {
       // A comment holding the text "data" (with a plausible size after it) before the real chunk.
-      {"list-data.wav", Riff(sFmt + Chunk("LIST", "INFOICMT" + Le32(14) + "metadata" + Le32(2) + "zz") + sData)},
+      {"list-data.wav",
+       Riff(sFmt + Chunk("LIST", "INFOICMT" + Le32(14) + "metadata" + Le32(2) + "zz") + sData)},
       // A comment holding "fmt " before the real format chunk.
       {"list-fmt.wav", Riff(Chunk("LIST", "INFOICMTfmt " + FormatFields(7, 2, 1, 24)) + sFmt + sData)},
       {"after-9000.wav", Riff(sFmt + Chunk("junk", std::string(9000, 'x')) + sData)},
@@ -277,8 +286,9 @@ TEST_F(WaveFileTest, TruncatedFilesHoldTheFramesPresent) {
 }
 
 TEST_F(WaveFileTest, ReadWaveHeaderAndFindTag) {
-  const std::string sFile = m_Folder.Write("hdr.wav", Riff(Chunk("junk", "abc") + Chunk("fmt ", FormatFields(1, 2, 8000, 8)) +
-                                                           Chunk("data", "abcdef")));
+  const std::string sFile = m_Folder.Write(
+      "hdr.wav",
+      Riff(Chunk("junk", "abc") + Chunk("fmt ", FormatFields(1, 2, 8000, 8)) + Chunk("data", "abcdef")));
   WAVEFORMATEX f{};
   int iOffset = -1;
   EXPECT_EQ(ReadWaveHeader(sFile.c_str(), &f, &iOffset), 6);
