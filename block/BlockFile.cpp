@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
+#include <vector>
 
 #include "block/Block.h"
 #include "block/BlockFile.h"
@@ -29,6 +30,30 @@ std::uint64_t GetU64(const unsigned char* p) {
   std::uint64_t v = 0;
   for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
   return v;
+}
+
+// Reads and drops iBytes bytes; false when the stream ends first.
+bool Skip(std::FILE* f, std::int64_t iBytes) {
+  unsigned char buffer[65536];
+  while (iBytes > 0) {
+    const std::size_t nWant = static_cast<std::size_t>(std::min<std::int64_t>(iBytes, sizeof buffer));
+    const std::size_t nGot = std::fread(buffer, 1, nWant, f);
+    iBytes -= static_cast<std::int64_t>(nGot);
+    if (nGot < nWant) return false;
+  }
+  return true;
+}
+
+// Appends what the stream gives, at most iMax bytes.
+void ReadUpTo(std::FILE* f, std::vector<unsigned char>& bytes, std::int64_t iMax) {
+  unsigned char buffer[65536];
+  while (static_cast<std::int64_t>(bytes.size()) < iMax) {
+    const std::size_t nWant =
+        static_cast<std::size_t>(std::min<std::int64_t>(iMax - static_cast<std::int64_t>(bytes.size()), sizeof buffer));
+    const std::size_t nGot = std::fread(buffer, 1, nWant, f);
+    bytes.insert(bytes.end(), buffer, buffer + nGot);
+    if (nGot < nWant) return;
+  }
 }
 
 struct FileCloser {
@@ -73,23 +98,33 @@ bool Block::Load(const char* pszFile, int iKd, int iN) {
   if (n <= 0) return false;
 
   // How many of the wanted values the file holds, a last partial one included; the rest are zeros, of
-  // which only so many are taken.
+  // which only so many are taken. A regular file tells its size; a stream that cannot seek (a pipe) is
+  // read as far as it goes, so that memory grows only with the values that actually arrive.
   const std::int64_t iOffset = iHeaderLength + 8 * static_cast<std::int64_t>(iKd);
   struct stat st;
-  const std::int64_t iFileSize = fstat(fileno(file.get()), &st) == 0 ? st.st_size : 0;
-  const std::int64_t iBytesThere = iOffset >= 0 && iOffset < iFileSize ? iFileSize - iOffset : 0;
-  const std::int64_t iValuesThere = std::min(n, (iBytesThere + 7) / 8);
+  const bool bRegular = fstat(fileno(file.get()), &st) == 0 && S_ISREG(st.st_mode);
+  std::vector<unsigned char> streamed;
+  std::int64_t iValuesThere = 0;
+  if (bRegular) {
+    const std::int64_t iBytesThere = iOffset >= 0 && iOffset < st.st_size ? st.st_size - iOffset : 0;
+    iValuesThere = std::min(n, (iBytesThere + 7) / 8);
+  } else if (iOffset >= kHeaderSize && Skip(file.get(), iOffset - kHeaderSize)) {
+    ReadUpTo(file.get(), streamed, 8 * n);
+    iValuesThere = static_cast<std::int64_t>(streamed.size() + 7) / 8;
+  }
   if (n - iValuesThere > kBlockFileMaxZeroFill) return false;
 
   Resize(static_cast<int>(n));
-  if (iValuesThere > 0 && fseeko(file.get(), static_cast<off_t>(iOffset), SEEK_SET) == 0) {
-    // Read as bytes into the zeroed elements: a value cut short by the end of the file keeps its
-    // missing bytes zero.
-    unsigned char* pBytes = reinterpret_cast<unsigned char*>(m_pData.get());
+  // The bytes go into the zeroed elements: a value cut short by the end of the file keeps its missing
+  // bytes zero.
+  unsigned char* pBytes = reinterpret_cast<unsigned char*>(m_pData.get());
+  if (!bRegular) {
+    if (!streamed.empty()) std::memcpy(pBytes, streamed.data(), streamed.size());
+  } else if (iValuesThere > 0 && fseeko(file.get(), static_cast<off_t>(iOffset), SEEK_SET) == 0) {
     std::fread(pBytes, 1, 8 * static_cast<std::size_t>(n), file.get());
-    if constexpr (std::endian::native != std::endian::little) {
-      for (std::int64_t i = 0; i < n; ++i) m_pData[i] = std::bit_cast<double>(GetU64(pBytes + 8 * i));
-    }
+  }
+  if constexpr (std::endian::native != std::endian::little) {
+    for (std::int64_t i = 0; i < n; ++i) m_pData[i] = std::bit_cast<double>(GetU64(pBytes + 8 * i));
   }
   m_dOrigin = std::bit_cast<double>(GetU64(header + 12));
   m_dStep = std::bit_cast<double>(GetU64(header + 20));

@@ -1,10 +1,10 @@
 #include "block/SafeFileWriter.h"
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,11 +55,11 @@ SafeFileWriter::SafeFileWriter(const char* pszFile) {
   const std::size_t iSlash = m_sTarget.rfind('/');
   const std::string sName = iSlash == std::string::npos ? m_sTarget : m_sTarget.substr(iSlash + 1);
   const std::string sFolder = FolderOf(m_sTarget);
-  std::random_device rd;
+  // Names differ by process, call and time; O_EXCL makes a clash a retry, never a shared file.
   for (int iTry = 0; iTry < 100 && m_iFd < 0; ++iTry) {
     char szSuffix[64];
     std::snprintf(szSuffix, sizeof szSuffix, ".tmp-%ld-%u-%08x", static_cast<long>(getpid()), g_iCounter++,
-                  static_cast<unsigned>(rd()));
+                  static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::string sTemp = sFolder + "/." + sName + szSuffix;
     m_iFd = open(sTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (m_iFd >= 0) m_sTemp = std::move(sTemp);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "block/Block.h"
@@ -133,6 +134,22 @@ TEST(BlockFile, ShortFileLoadsWithZerosInPlaceOfTheMissingValues) {
   WriteBytes(dir / "spaced", spaced);
   ASSERT_TRUE(b.Load((dir / "spaced").c_str()));
   EXPECT_EQ(Values(b), (std::vector<double>{5, 6}));
+}
+
+// A stream that cannot seek is read as far as it goes: values after a longer header, the missing ones 0.
+TEST(BlockFile, LoadsFromAPipe) {
+  TempFolder dir;
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+  std::vector<std::uint8_t> bytes = BlockFileHeader(4, 40, 1.0, 0.5);
+  bytes.insert(bytes.end(), 8, 0xEE);
+  for (double d : {1.0, 2.0}) AppendDouble(bytes, d);
+  std::thread writer([&] { WriteBytes(dir / "pipe", bytes); });
+  Block b;
+  const bool bLoaded = b.Load((dir / "pipe").c_str());
+  writer.join();
+  ASSERT_TRUE(bLoaded);
+  EXPECT_EQ(Values(b), (std::vector<double>{1, 2, 0, 0}));
+  EXPECT_EQ(b.Step(), 0.5);
 }
 
 TEST(BlockFile, LoadOfARangeKeepsTheFilesAbscissa) {
