@@ -81,6 +81,9 @@ TEST_F(WaveFileTest, SavedHeaderIsByteExact) {
     std::ostringstream os;
     EXPECT_TRUE(s.WriteTo(os));
     EXPECT_EQ(os.str(), sBytes);
+    std::ostringstream broken;
+    broken.setstate(std::ios::badbit);
+    EXPECT_FALSE(s.WriteTo(broken));
   }
   EXPECT_TRUE(m_Messages.m_Entries.empty());
   EXPECT_EQ(Files(), (std::vector<std::string>{"out.wav"}));  // no temporary file left behind
