@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+class TConsoleMessages;
+class WaveSignal;
+
+// The sound files of the command line: a path, or "-" for standard input (spooled to a temporary file
+// that lives while fnUse runs) and standard output.
+
+// Runs fnUse on a readable path for sIn; the core's messages then name "-" as standard input. False
+// when standard input cannot be spooled (reported) or when fnUse returns false.
+bool WithSoundFile(const std::string& sIn, TConsoleMessages& messages,
+                   const std::function<bool(const char* pszPath)>& fnUse);
+
+// Reads sIn into the signal through the WAV reader; false after the reader's message.
+bool LoadSound(const std::string& sIn, TConsoleMessages& messages, WaveSignal& signal);
+
+// Writes the signal to sOut (through a temporary file, so that a failure leaves an existing file as it
+// was) or to standard output for "-"; false after a message.
+bool SaveSound(const std::string& sOut, WaveSignal& signal);
