@@ -79,6 +79,26 @@ TEST(BlockPlot, OneStrokePerColumnOverSharedBoundaries) {
   }
 }
 
+// A long block costs one stroke per column, whatever its length.
+TEST(BlockPlot, LongBlockIsDrawnWithOneStrokePerColumn) {
+  struct CountingCanvas : PixelCanvas {
+    using PixelCanvas::PixelCanvas;
+    void LineTo(int x, int y) override {
+      ++m_iLines;
+      PixelCanvas::LineTo(x, y);
+    }
+    int m_iLines = 0;
+  };
+  std::vector<std::uint32_t> pixels(369 * 145);
+  CountingCanvas canvas(pixels.data(), 369, 145, 369);
+  Block b(1000000);
+  for (int i = 0; i < b.GetSize(); ++i) b[i] = i % 1000;
+  b.Draw(&canvas, TRect{0, 0, 369, 145}, 0, -1, 0.0, 0.0, 0, 0, false);
+  EXPECT_EQ(canvas.m_iLines, 369);
+  // Every column holds a whole cycle: a full-height stroke.
+  for (int x = 0; x < 369; x += 50) EXPECT_EQ(canvas.Pixel(x, kStrip), clBlack) << x;
+}
+
 // Ten elements in a 200-pixel-wide rectangle: a polyline through x = trunc(k * 200/9) + L with a small
 // circle at every point; at 27 pixels (sx = 3) the circles are left out.
 TEST(BlockPlot, ShortBlockIsAPolylineWithMarkers) {
