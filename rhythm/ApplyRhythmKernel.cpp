@@ -12,7 +12,10 @@ constexpr int kNodes = CInterpolator::kNodes;
 constexpr int kHalf = CInterpolator::kHalf;
 
 typedef double V4 __attribute__((vector_size(32)));
-typedef short S4 __attribute__((vector_size(8)));
+
+// The node indices j as doubles, so that c - j needs no conversion in the loop.
+constexpr double kNodeIndex[kNodes] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+                                       13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
 
 enum LaneMode { lmInterpolate, lmNode, lmZero };
 
@@ -53,13 +56,15 @@ __attribute__((target_clones("avx2", "default"))) void ReadAtBatch(const CInterp
     V4 vProd = {1, 1, 1, 1};
     V4 vSum = {0, 0, 0, 0};
     if (bAllInside && bConsecutive) {
-      // The common case: the lanes' windows are one window sliding by a sample.
+      // The common case: the lanes' windows are one window sliding by a sample, converted once.
       const std::int16_t* p = pSamples + (k[0] - kHalf);
+      double dWindow[kNodes + kLanes - 1];
+      for (int m = 0; m < kNodes + kLanes - 1; ++m) dWindow[m] = p[m];
+#pragma GCC unroll 25
       for (int j = 0; j < kNodes; ++j) {
-        S4 s4;
-        std::memcpy(&s4, p + j, sizeof s4);
-        const V4 vs = __builtin_convertvector(s4, V4);
-        const V4 vd = vc - static_cast<double>(j);
+        V4 vs;
+        std::memcpy(&vs, dWindow + j, sizeof vs);
+        const V4 vd = vc - kNodeIndex[j];
         vProd = vProd * vd;
         vSum = vSum + vs * w[j] / vd;
       }
@@ -69,8 +74,9 @@ __attribute__((target_clones("avx2", "default"))) void ReadAtBatch(const CInterp
         const std::int16_t* p = pSamples + (k[l] - kHalf);
         for (int j = 0; j < kNodes; ++j) vs[j][l] = p[j];
       }
+#pragma GCC unroll 25
       for (int j = 0; j < kNodes; ++j) {
-        const V4 vd = vc - static_cast<double>(j);
+        const V4 vd = vc - kNodeIndex[j];
         vProd = vProd * vd;
         vSum = vSum + vs[j] * w[j] / vd;
       }

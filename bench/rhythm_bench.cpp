@@ -1,0 +1,152 @@
+// The rhythm pass per kind over 10 minutes of 44.1 kHz mono, against the in-order baseline in the same run,
+// and the fractional reader alone. Run: build-rhythm-bench/bench/rhythm_bench --benchmark_counters_tabular=true
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "bench/baseline/NaiveApplyRhythm.h"
+#include "block/Block.h"
+#include "rhythm/ApplyRhythm.h"
+#include "rhythm/ApplyRhythmKernel.h"
+#include "rhythm/CInterpolator.h"
+#include "rhythm/SeamlessCo.h"
+#include "source/RandomSource.h"
+
+namespace {
+
+constexpr double kFs = 44100;
+constexpr int kSamples = 26460000;  // 10 minutes
+constexpr double kPeriod = 0.25;
+
+// Two tones and some noise at a realistic level.
+const std::vector<std::int16_t>& Source() {
+  static const std::vector<std::int16_t> s = [] {
+    std::vector<std::int16_t> v(kSamples);
+    std::uint32_t u = 12345;
+    for (int i = 0; i < kSamples; ++i) {
+      u = u * 1664525u + 1013904223u;
+      const double x = 9000 * std::sin(2 * M_PI * 220 * i / kFs) + 4000 * std::sin(2 * M_PI * 1375 * i / kFs + 1) +
+                       static_cast<double>(u >> 20) - 2048;
+      v[i] = static_cast<std::int16_t>(x);
+    }
+    return v;
+  }();
+  return s;
+}
+
+const Block& Modulator() {
+  static const Block b = [] {
+    const int n = static_cast<int>(kPeriod * kFs);
+    Block m(n);
+    std::uint32_t u = 999;
+    for (int i = 0; i < n; ++i) {
+      u = u * 1664525u + 1013904223u;
+      m[i] = 0.6 * std::sin(2 * M_PI * 5 * i / n) + (static_cast<double>(u >> 8) / 16777216.0 - 0.5) * 0.4;
+    }
+    return m;
+  }();
+  return b;
+}
+
+void ShapeEnvelope(SeamlessCo& env) {
+  for (int i = 0; i < env.GetSize(); ++i) env[i] = 0.5 + 0.45 * std::sin(0.05 * i) * std::cos(0.011 * i);
+}
+
+RhythmParameters Parameters(int iKind, int iThreads) {
+  RhythmParameters p;
+  p.dPeriod = kPeriod;
+  p.dTimeDev = 0.1;
+  p.dMagnDev = 0.2;
+  p.dMaxDelay = 10 * 0.001 * kFs;  // 10 ms
+  p.iKind = iKind;
+  p.iThreads = iThreads;
+  return p;
+}
+
+template <bool bNaive>
+void Pass(benchmark::State& state) {
+  const std::vector<std::int16_t>& s = Source();
+  const int iKind = static_cast<int>(state.range(0));
+  const int iThreads = static_cast<int>(state.range(1));
+  const RhythmParameters params = Parameters(iKind, iThreads);
+  SeamlessCo env(369, 0.0);
+  ShapeEnvelope(env);
+  std::vector<float> out(kSamples);
+  for (auto _ : state) {
+    RandomSource::Seed(1);
+    if (bNaive) {
+      NaiveApplyRhythm(s.data(), kSamples, kFs, params, env, Modulator(), nullptr, out.data());
+    } else {
+      ApplyRhythm(s.data(), kSamples, kFs, params, env, Modulator(), nullptr, out.data());
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kSamples);
+}
+
+void Kinds(benchmark::internal::Benchmark* b, bool bThreads) {
+  const int nCores = static_cast<int>(std::thread::hardware_concurrency());
+  for (int iKind = 0; iKind <= rkAmpFreq; ++iKind) {
+    b->Args({iKind, 1});
+    if (bThreads) {
+      b->Args({iKind, 2});
+      if (nCores > 2) b->Args({iKind, nCores});
+    }
+  }
+  b->ArgNames({"kind", "threads"})->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+void NaiveKinds(benchmark::internal::Benchmark* b) { Kinds(b, false); }
+void FastKinds(benchmark::internal::Benchmark* b) { Kinds(b, true); }
+
+BENCHMARK(Pass<true>)->Name("Baseline")->Apply(NaiveKinds);
+BENCHMARK(Pass<false>)->Name("ApplyRhythm")->Apply(FastKinds);
+
+// Read positions as the Detonation kinds make them (a slowly swinging delay: neighbouring positions one
+// sample apart) or as the Frequency kinds with a noisy modulator do (scattered).
+std::vector<double> Positions(bool bScattered) {
+  const int n = 1 << 20;
+  std::vector<double> x(n);
+  std::uint32_t u = 7;
+  for (int i = 0; i < n; ++i) {
+    u = u * 1664525u + 1013904223u;
+    const double dSwing = bScattered ? (static_cast<double>(u >> 8) / 16777216.0 - 0.5) * 4000
+                                     : 200 * std::sin(2 * M_PI * i / 11025.0);
+    x[i] = 5000 + i + dSwing;
+  }
+  return x;
+}
+
+void ReadAtScalar(benchmark::State& state) {
+  const std::vector<double> x = Positions(state.range(0) != 0);
+  const CInterpolator interp;
+  const std::vector<std::int16_t>& s = Source();
+  for (auto _ : state) {
+    double dAcc = 0;
+    for (double v : x) dAcc += interp.ReadAt(s.data(), kSamples, v);
+    benchmark::DoNotOptimize(dAcc);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<long long>(x.size()));
+}
+
+void ReadAtLanes(benchmark::State& state) {
+  const std::vector<double> x = Positions(state.range(0) != 0);
+  std::vector<double> y(x.size());
+  const CInterpolator interp;
+  const std::vector<std::int16_t>& s = Source();
+  for (auto _ : state) {
+    ReadAtBatch(interp, s.data(), kSamples, x.data(), static_cast<int>(x.size()), y.data());
+    benchmark::DoNotOptimize(y.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<long long>(x.size()));
+}
+
+BENCHMARK(ReadAtScalar)->ArgName("scattered")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadAtLanes)->ArgName("scattered")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
