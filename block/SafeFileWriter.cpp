@@ -45,7 +45,7 @@ SafeFileWriter::SafeFileWriter(const char* pszFile) {
   if (stat(m_sTarget.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode) || access(m_sTarget.c_str(), W_OK) != 0) return;
     m_bKeepMode = true;
-    m_iMode = st.st_mode & 07777;
+    m_iMode = st.st_mode & 01777;  // set-id bits dropped, as a write to the file drops them
     m_iUid = st.st_uid;
     m_iGid = st.st_gid;
   } else if (errno != ENOENT) {
