@@ -1,0 +1,49 @@
+#pragma once
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/TempFolder.h"
+
+// One run of the built tamborel-cli: its exit status and what it wrote to stdout and stderr.
+struct CliResult {
+  int iStatus = -1;  // the exit status, or -1 when the program did not exit normally
+  std::string sOut;
+  std::string sErr;
+};
+
+// Runs tamborel-cli with the words, standard input from sStdinFile (or /dev/null), in folder's place for
+// its captured output. stdout and stderr are files, so the program sees no terminal.
+inline CliResult RunCli(const std::vector<std::string>& words, const std::string& sStdinFile = "") {
+  TempFolder capture;
+  const std::string sOutFile = capture / "stdout", sErrFile = capture / "stderr";
+  std::vector<std::string> argv = {TAMBOREL_CLI_PATH};
+  argv.insert(argv.end(), words.begin(), words.end());
+  std::vector<char*> pArgv;
+  for (std::string& s : argv) pArgv.push_back(s.data());
+  pArgv.push_back(nullptr);
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int iIn = open(sStdinFile.empty() ? "/dev/null" : sStdinFile.c_str(), O_RDONLY);
+    const int iOut = open(sOutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int iErr = open(sErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (iIn < 0 || iOut < 0 || iErr < 0) _exit(127);
+    dup2(iIn, STDIN_FILENO);
+    dup2(iOut, STDOUT_FILENO);
+    dup2(iErr, STDERR_FILENO);
+    execv(pArgv[0], pArgv.data());
+    _exit(127);
+  }
+  CliResult result;
+  int iWait = 0;
+  if (pid > 0 && waitpid(pid, &iWait, 0) == pid && WIFEXITED(iWait)) result.iStatus = WEXITSTATUS(iWait);
+  const std::vector<std::uint8_t> out = ReadBytes(sOutFile), err = ReadBytes(sErrFile);
+  result.sOut.assign(out.begin(), out.end());
+  result.sErr.assign(err.begin(), err.end());
+  return result;
+}
