@@ -9,7 +9,7 @@
 
 #include "block/Block.h"
 #include "block/BlockFile.h"
-#include "block/SafeFileWriter.h"
+#include "platform/SafeFileWriter.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <ostream>
 #include <string>
 
+#include "platform/SafeFileWriter.h"
 #include "platform/TMessages.h"
 #include "signal/WaveFile.h"
-#include "signal/WaveFileReplace.h"
 #include "signal/WaveSignal.h"
 
 namespace {
@@ -39,10 +39,11 @@ bool WriteWave(const WAVEFORMATEX& format, const std::int16_t* pSamples, int nSa
 }  // namespace
 
 bool WaveSignal::Save(const char* pszFileName) {
-  const bool bOk = ReplaceFile(pszFileName, [this](int iFd) {
-    return WriteWave(m_Format, m_pSamples, m_nSamples,
-                     [iFd](const void* p, std::size_t n) { return WriteAll(iFd, p, n); });
-  });
+  SafeFileWriter writer(pszFileName);
+  const bool bOk = writer.IsOpen() &&
+                   WriteWave(m_Format, m_pSamples, m_nSamples,
+                             [&writer](const void* p, std::size_t n) { return writer.Write(p, n); }) &&
+                   writer.Commit();
   if (!bOk) Messages().ErrorBox(std::string("Can not create ") + (pszFileName ? pszFileName : ""));
   return bOk;
 }

@@ -1,4 +1,4 @@
-#include "block/SafeFileWriter.h"
+#include "platform/SafeFileWriter.h"
 
 #include <atomic>
 #include <chrono>
@@ -43,7 +43,12 @@ SafeFileWriter::SafeFileWriter(const char* pszFile) {
 
   struct stat st;
   if (stat(m_sTarget.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode) || access(m_sTarget.c_str(), W_OK) != 0) return;
+    if (S_ISDIR(st.st_mode) || access(m_sTarget.c_str(), W_OK) != 0) return;
+    if (!S_ISREG(st.st_mode)) {
+      m_iFd = open(m_sTarget.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+      m_bInPlace = m_iFd >= 0;
+      return;
+    }
     m_bKeepMode = true;
     m_iMode = st.st_mode & 01777;  // set-id bits dropped, as a write to the file drops them
     m_iUid = st.st_uid;
@@ -100,6 +105,11 @@ bool SafeFileWriter::Commit() {
   if (m_iFd < 0 || m_bFailed) {
     Discard();
     return false;
+  }
+  if (m_bInPlace) {
+    const int iFd = m_iFd;
+    m_iFd = -1;
+    return close(iFd) == 0;
   }
   bool bOk = fsync(m_iFd) == 0;
   if (bOk && m_bKeepMode) {

@@ -8,8 +8,9 @@
 // target's folder (so the final rename stays on one file system), which is flushed to the disk and then
 // renamed over the target. A symbolic link is followed: the file it points to is replaced, the link stays.
 // An existing target keeps its permission bits but the set-id ones (and its owner, where we may set it);
-// a new one gets 0666 less the umask, as a plain create gives. A target that exists but is not a regular
-// file, or that we may not write, is refused, as opening it for writing would be.
+// a new one gets 0666 less the umask, as a plain create gives. A target that we may not write, or a folder,
+// is refused, as opening it for writing would be. A target that exists but is not a regular file (a pipe,
+// a device) cannot be replaced: it is written in place.
 class SafeFileWriter {
  public:
   explicit SafeFileWriter(const char* pszFile);
@@ -30,6 +31,7 @@ class SafeFileWriter {
   std::string m_sTemp;
   int m_iFd = -1;
   bool m_bFailed = false;
+  bool m_bInPlace = false;
   bool m_bKeepMode = false;
   mode_t m_iMode = 0;
   uid_t m_iUid = 0;
