@@ -32,25 +32,37 @@ struct PassInputs {
   const CInterpolator* pInterpolator;
 };
 
-// What runs in order: the periods and magnitudes with their draws, the seam, the hold and A.
+// What runs in order: the periods and magnitudes with their draws, the seam and the hold. The envelope
+// itself is read later, per slice, from what this part records.
 struct SequentialState {
   double dT0 = 0;
   double dPcur = 0;
   double dMagCur = 0;
   double dMagNext = 0;
-  double dA = 0;
   bool bHold = false;
   bool bSign = false;
   bool bSet = false;  // whether any sample has set A and the gain yet (before that the gain is 1)
+  // The last sample that set A, and whether its A is already known (it is needed once a hold begins,
+  // read with the seam that was in place for it).
+  double dLastT = 0;
+  double dLastPcur = 0;
+  double dLastMag = 0;
+  bool bHeldKnown = true;
+  double dHeldA = 0;
 };
 
-// One slice of consecutive samples: A and magCur per sample from the in-order part, then the outputs.
+// One slice of consecutive samples: what the in-order part found per sample, then A and the outputs.
 struct Slice {
   int iStart = 0;
   int iCount = 0;
-  int iUnit = 0;  // leading samples whose gain is still the initial 1
+  int iUnit = 0;        // leading samples whose gain is still the initial 1 (A = 0)
+  double dCarryA = 0;   // A held into the slice's first samples
+  double dT[kChunk];    // time within the period
+  double dPcur[kChunk];
+  double dMag[kChunk];  // magCur
+  double dSeam[kChunk];
+  bool bHold[kChunk];
   double dA[kChunk];
-  double dMag[kChunk];
   double dY[kChunk];
 };
 
@@ -69,6 +81,7 @@ void UpdateSeam(SeamlessCo& envelope, double dMagCur, double dMagNext) {
 void RunInOrder(const PassInputs& in, SequentialState& st, SeamlessCo& envelope, TProgressWrapper& progress,
                 Slice& slice, int iStart, int iCount) {
   const RhythmParameters& prm = in.params;
+  const int iSeam = envelope.GetSize() - 1;
   slice.iStart = iStart;
   slice.iCount = iCount;
   slice.iUnit = st.bSet ? 0 : iCount;
@@ -79,6 +92,10 @@ void RunInOrder(const PassInputs& in, SequentialState& st, SeamlessCo& envelope,
     const double x = in.pSamples[i];
     // Several boundaries may fall on one sample; each draws anew.
     while (t >= st.dPcur) {
+      if (!st.bHeldKnown) {  // a hold begins: fix the last A while its seam is still in place
+        st.dHeldA = envelope.ValueAt(st.dLastT / st.dLastPcur) * st.dLastMag;
+        st.bHeldKnown = true;
+      }
       t = t - st.dPcur;
       st.dT0 = st.dT0 + st.dPcur;
       st.dPcur = Deviate(prm.dTimeDev, prm.dPeriod);
@@ -88,17 +105,41 @@ void RunInOrder(const PassInputs& in, SequentialState& st, SeamlessCo& envelope,
       st.bHold = true;
       st.bSign = (x >= 0);
     }
+    if (q == 0) slice.dCarryA = st.dHeldA;  // what a hold at the slice's start keeps
     // The new period's envelope takes over at the source's next zero crossing.
     if (st.bHold && (x > 0) != st.bSign) st.bHold = false;
     if (!st.bHold) {
-      st.dA = envelope.ValueAt(t / st.dPcur) * st.dMagCur;
+      st.dLastT = t;
+      st.dLastPcur = st.dPcur;
+      st.dLastMag = st.dMagCur;
+      st.bHeldKnown = false;
       if (!st.bSet) {
         st.bSet = true;
         slice.iUnit = q;
       }
     }
-    slice.dA[q] = st.dA;
+    slice.dT[q] = t;
+    slice.dPcur[q] = st.dPcur;
     slice.dMag[q] = st.dMagCur;
+    slice.dSeam[q] = envelope.Data()[iSeam];
+    slice.bHold[q] = st.bHold;
+  }
+}
+
+// A per sample: the envelope (a copy of this thread's, its seam set as it was for the sample) at the
+// sample's phase times magCur; a held sample keeps the A before it.
+void FillA(Slice& slice, SeamlessCo& envelope) {
+  const int iSeam = envelope.GetSize() - 1;
+  double* pPoints = envelope.Data();
+  double dA = slice.dCarryA;
+  for (int q = 0; q < slice.iCount; ++q) {
+    if (q < slice.iUnit) {
+      dA = 0;
+    } else if (!slice.bHold[q]) {
+      pPoints[iSeam] = slice.dSeam[q];
+      dA = envelope.ValueAt(slice.dT[q] / slice.dPcur[q]) * slice.dMag[q];
+    }
+    slice.dA[q] = dA;
   }
 }
 
@@ -125,9 +166,10 @@ void FillGains(const Slice& slice, double* pGain) {
 }
 
 // Everything per sample that does not depend on other samples' outputs.
-void RunSlice(const PassInputs& in, Slice& slice, Scratch& scratch) {
+void RunSlice(const PassInputs& in, Slice& slice, SeamlessCo& envelope, Scratch& scratch) {
   const int n = slice.iCount;
   if (n == 0) return;
+  FillA(slice, envelope);
   const std::int16_t* s = in.pSamples;
   const double D = in.params.dMaxDelay;
   const int i0 = slice.iStart;
@@ -185,10 +227,11 @@ void RunSingle(const PassInputs& in, SequentialState& st, SeamlessCo& envelope, 
                float* pOut, double& dSum) {
   const auto pSlice = std::make_unique<Slice>();
   const auto pScratch = std::make_unique<Scratch>();
+  SeamlessCo local(envelope);
   for (int i = 0; i < in.nSamples; i += kChunk) {
     const int n = in.nSamples - i < kChunk ? in.nSamples - i : kChunk;
     RunInOrder(in, st, envelope, progress, *pSlice, i, n);
-    RunSlice(in, *pSlice, *pScratch);
+    RunSlice(in, *pSlice, local, *pScratch);
     Finish(*pSlice, pOut, dSum);
   }
 }
@@ -208,13 +251,16 @@ void RunThreaded(const PassInputs& in, int nWorkers, SequentialState& st, Seamle
   for (int w = 0; w < nWorkers; ++w) {
     workers.emplace_back([&, w] {
       const auto pScratch = std::make_unique<Scratch>();
+      SeamlessCo local(envelope);  // read before the calling thread writes a seam: copies end at the first wait
+      sync.arrive_and_wait();
       for (int p = 0; p <= nRounds + 1; ++p) {
         const int r = p - 1;
-        if (r >= 0 && r < nRounds) RunSlice(in, slice(r, w), *pScratch);
+        if (r >= 0 && r < nRounds) RunSlice(in, slice(r, w), local, *pScratch);
         sync.arrive_and_wait();
       }
     });
   }
+  sync.arrive_and_wait();  // every worker has its copy of the envelope
   for (int p = 0; p <= nRounds + 1; ++p) {
     if (p < nRounds) {
       for (int w = 0; w < nWorkers; ++w) {
