@@ -19,6 +19,7 @@ constexpr const char* kSource = "BLOFFT";
 constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kHalfRoot = 0.707106781186548;
+constexpr int kChunk = 1 << 13;  // complex values per cache-resident chunk (128 KiB)
 
 // The process-wide twiddle tables: made for a block size and a direction, rebuilt when either changes.
 double* SinTable = nullptr;
@@ -64,15 +65,73 @@ inline void Combine(double& ur, double& ui, double& lr, double& li, double tr, d
   ui = ui + ti;
 }
 
-// Butterflies at offsets iFrom..iTo-1 of one group, with W from the tables.
-inline void CombineRange(double* ur, double* ui, double* lr, double* li, int iFrom, int iTo, int iStride,
-                         const double* pSin, const double* pCos) {
+// Butterflies at offsets iFrom..iTo-1 of one group, W at offset m being (wr[m], wi[m]).
+inline void CombineRange(double* __restrict ur, double* __restrict ui, double* __restrict lr,
+                         double* __restrict li, int iFrom, int iTo, const double* __restrict wr,
+                         const double* __restrict wi) {
   for (int m = iFrom; m < iTo; ++m) {
-    const double wr = pCos[m * iStride], wi = pSin[m * iStride];
-    const double tr = wr * lr[m] - wi * li[m];
-    const double ti = wr * li[m] + wi * lr[m];
+    const double tr = wr[m] * lr[m] - wi[m] * li[m];
+    const double ti = wr[m] * li[m] + wi[m] * lr[m];
     Combine(ur[m], ui[m], lr[m], li[m], tr, ti);
   }
+}
+
+// The butterflies of the stage of half-size b over the groups starting in iFrom..iTo-1. W at offset m
+// is (pWr[m * iStride], pWi[m * iStride]); the factors 1, -j, (1-j)/sqrt2 and -(1+j)/sqrt2 need no table.
+void RunStage(double* re, double* im, int b, int iFrom, int iTo, const double* pWr, const double* pWi,
+              int iStride) {
+  const int q = b / 4;
+  for (int g = iFrom; g < iTo; g += 2 * b) {
+    double* ur = re + g;
+    double* ui = im + g;
+    double* lr = re + g + b;
+    double* li = im + g + b;
+    Combine(ur[0], ui[0], lr[0], li[0], lr[0], li[0]);
+    if (b >= 2) {
+      const int h = b / 2;
+      Combine(ur[h], ui[h], lr[h], li[h], li[h], -lr[h]);
+    }
+    if (b >= 4) {
+      const double tr1 = (lr[q] + li[q]) * kHalfRoot, ti1 = (li[q] - lr[q]) * kHalfRoot;
+      Combine(ur[q], ui[q], lr[q], li[q], tr1, ti1);
+      const int r = 3 * q;
+      const double tr3 = (li[r] - lr[r]) * kHalfRoot, ti3 = -((lr[r] + li[r]) * kHalfRoot);
+      Combine(ur[r], ui[r], lr[r], li[r], tr3, ti3);
+    }
+    if (b < 8) continue;
+    if (iStride == 1) {
+      CombineRange(ur, ui, lr, li, 1, q, pWr, pWi);
+      CombineRange(ur, ui, lr, li, q + 1, 2 * q, pWr, pWi);
+      CombineRange(ur, ui, lr, li, 2 * q + 1, 3 * q, pWr, pWi);
+      CombineRange(ur, ui, lr, li, 3 * q + 1, b, pWr, pWi);
+    } else {
+      for (int m = 1; m < b; ++m) {
+        if (m == q || m == 2 * q || m == 3 * q) continue;
+        const double wr = pWr[m * iStride], wi = pWi[m * iStride];
+        const double tr = wr * lr[m] - wi * li[m];
+        const double ti = wr * li[m] + wi * lr[m];
+        Combine(ur[m], ui[m], lr[m], li[m], tr, ti);
+      }
+    }
+  }
+}
+
+// The split step's factors for odd k, cos(pi k/n) and -sin(pi k/n), evaluated once per size and kept:
+// the same values as evaluating them in every transform. Pair k sits at [k-1], [k]. Null when the
+// cache cannot be had; the factors are then evaluated in place.
+std::unique_ptr<double[]> g_pOddFactors;
+int g_iOddSize = 0;
+
+const double* OddFactors(int n) {
+  if (g_iOddSize == n && g_pOddFactors) return g_pOddFactors.get();
+  g_pOddFactors.reset(new (std::nothrow) double[static_cast<std::size_t>(n)]);
+  g_iOddSize = g_pOddFactors ? n : 0;
+  if (!g_pOddFactors) return nullptr;
+  for (int k = 1; k < n; k += 2) {
+    g_pOddFactors[k - 1] = std::cos(kPi * k / n);
+    g_pOddFactors[k] = -std::sin(kPi * k / n);
+  }
+  return g_pOddFactors.get();
 }
 
 }  // namespace
@@ -129,36 +188,36 @@ void ComplexFFT(int M, int n, bool bInverse, double* re, double* im, const doubl
   BitReverse(n, re, im);
   if (bInverse)
     for (int i = 0; i < n; ++i) im[i] = -im[i];
-  for (int iStage = 0; iStage < M; ++iStage) {
-    const int b = 1 << iStage;      // half-size of the blocks this stage combines
-    const int iStride = n / (2 * b);  // W at offset m is table entry m * iStride
-    const int q = b / 4;
-    for (int g = 0; g < n; g += 2 * b) {
-      double* ur = re + g;
-      double* ui = im + g;
-      double* lr = re + g + b;
-      double* li = im + g + b;
-      // The factors 1, -j, (1-j)/sqrt2 and -(1+j)/sqrt2 need no table.
-      Combine(ur[0], ui[0], lr[0], li[0], lr[0], li[0]);
-      if (b >= 2) {
-        const int h = b / 2;
-        Combine(ur[h], ui[h], lr[h], li[h], li[h], -lr[h]);
-      }
-      if (b >= 4) {
-        const double tr1 = (lr[q] + li[q]) * kHalfRoot, ti1 = (li[q] - lr[q]) * kHalfRoot;
-        Combine(ur[q], ui[q], lr[q], li[q], tr1, ti1);
-        const int r = 3 * q;
-        const double tr3 = (li[r] - lr[r]) * kHalfRoot, ti3 = -((lr[r] + li[r]) * kHalfRoot);
-        Combine(ur[r], ui[r], lr[r], li[r], tr3, ti3);
-      }
-      if (b >= 8) {
-        CombineRange(ur, ui, lr, li, 1, q, iStride, pSin, pCos);
-        CombineRange(ur, ui, lr, li, q + 1, 2 * q, iStride, pSin, pCos);
-        CombineRange(ur, ui, lr, li, 2 * q + 1, 3 * q, iStride, pSin, pCos);
-        CombineRange(ur, ui, lr, li, 3 * q + 1, b, iStride, pSin, pCos);
+  // The table entries of stage b (every n/(2b)-th), gathered into [b, 2b) of a scratch pair so that
+  // the butterflies read them contiguously; the last stage reads the tables as they are. Without the
+  // scratch the tables are read with their stride.
+  std::unique_ptr<double[]> pScratch(new (std::nothrow) double[static_cast<std::size_t>(n)]);
+  double* gr = pScratch.get();
+  double* gi = gr ? gr + n / 2 : nullptr;
+  if (gr) {
+    for (int b = 8; b < n / 2; b <<= 1) {
+      const int iStride = n / (2 * b);
+      for (int m = 0; m < b; ++m) {
+        gr[b + m] = pCos[m * iStride];
+        gi[b + m] = pSin[m * iStride];
       }
     }
   }
+  const auto Stage = [&](int iStage, int iFrom, int iTo) {
+    const int b = 1 << iStage;
+    if (b >= 8 && 2 * b < n && gr)
+      RunStage(re, im, b, iFrom, iTo, gr + b, gi + b, 1);
+    else
+      RunStage(re, im, b, iFrom, iTo, pCos, pSin, n / (2 * b));
+  };
+  // The stages whose blocks fit in a chunk run chunk by chunk, all of them on one chunk before the
+  // next, so that the chunk stays in cache. Each butterfly still sees the same inputs.
+  const int iChunk = n < kChunk ? n : kChunk;
+  int iSmall = 0;
+  while (iSmall < M && (2 << iSmall) <= iChunk) ++iSmall;
+  for (int c = 0; c < n; c += iChunk)
+    for (int iStage = 0; iStage < iSmall; ++iStage) Stage(iStage, c, c + iChunk);
+  for (int iStage = iSmall; iStage < M; ++iStage) Stage(iStage, 0, n);
   const double dScale = 1.0 / std::sqrt(static_cast<double>(n));
   const double dImScale = bInverse ? -dScale : dScale;
   for (int i = 0; i < n; ++i) {
@@ -175,12 +234,18 @@ void SplitSpectrum(int n, const double* pSin, const double* pCos, double* re, do
   const double dRoot2 = std::sqrt(2.0);
   R[0] = (re[0] + im[0]) / dRoot2;
   I[0] = 0.0;
+  const double* pOdd = OddFactors(n);
   for (int k = 1; k < n; ++k) {
     const int m = n - k;
     double c, s;
     if (k & 1) {
-      c = std::cos(kPi * k / n);
-      s = -std::sin(kPi * k / n);
+      if (pOdd) {
+        c = pOdd[k - 1];
+        s = pOdd[k];
+      } else {
+        c = std::cos(kPi * k / n);
+        s = -std::sin(kPi * k / n);
+      }
     } else {
       c = pCos[k / 2];
       s = pSin[k / 2];
