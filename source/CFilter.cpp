@@ -57,3 +57,18 @@ void CFilter::Reset() {
     s.m_dGain = m_dGain;
   }
 }
+
+// A skewed order: while section i - 1 works on sample t + 1, section i works on sample t, so the
+// sections' recursions run side by side instead of each sample queueing through all of them. Every
+// section still sees its inputs in order and computes each output as Process does.
+void CFilter::ProcessBlock(double* p, int n) {
+  const int K = m_iCount;
+  if (K <= 0 || n <= 0) return;
+  CFilterSection* s = m_Sections;
+  const int iRounds = n + K - 1;
+  for (int r = 0; r < iRounds; ++r) {
+    const int iFirst = r - n + 1 > 0 ? r - n + 1 : 0;  // sections whose sample r - i is below n
+    const int iLast = r < K - 1 ? r : K - 1;           // sections whose sample r - i is at least 0
+    for (int i = iFirst; i <= iLast; ++i) p[r - i] = s[i].Process(p[r - i]);
+  }
+}

@@ -17,13 +17,16 @@ class CFilter {
   // no section at all): the filter must then not be run. A power above 2*Max_Filter_Power ends the
   // process.
   virtual bool Design(double dFreq, double dBand, int iPower);
-  // Clears the state of the sections in use and loads them with the designed coefficients.
+  // Clears the state of the sections in use and loads them with the designed coefficients. Process
+  // and ProcessBlock run the loaded sections: Reset comes between Design and them.
   virtual void Reset();
 
   double Process(double x) {
     for (int i = 0; i < m_iCount; ++i) x = m_Sections[i].Process(x);
     return x;
   }
+  // Runs p[0..n-1] through the cascade in place: the values n calls of Process would give, faster.
+  void ProcessBlock(double* p, int n);
 
   int SectionCount() const { return m_iCount; }
   const double* A1() const { return m_dA1; }

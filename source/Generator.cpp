@@ -10,6 +10,7 @@ namespace {
 
 constexpr int kFilterPower = 20;
 constexpr int kSettlingValues = 10000;
+constexpr int kChunk = 2048;  // samples drawn, then filtered, at a time
 
 void Seed(GeneratorSeeding eSeeding) {
   if (eSeeding == GeneratorSeeding::ReseedFromClock) RandomSource::SeedFromClock();
@@ -30,10 +31,21 @@ GeneratorResult GenerateSource(Block& block, double dFreq, double dBand, TProgre
     Seed(eSeeding);
     if (bFiltered) {
       filter.Reset();
-      for (int i = 0; i < kSettlingValues; ++i) filter.Process(RandomSource::Draw());
-      for (int j = 0; j < n; ++j) {
-        progress.Step();
-        p[j] = filter.Process(RandomSource::Draw());
+      double dSettle[kChunk];
+      for (int iDone = 0; iDone < kSettlingValues; iDone += kChunk) {
+        const int iLen = kSettlingValues - iDone < kChunk ? kSettlingValues - iDone : kChunk;
+        for (int i = 0; i < iLen; ++i) dSettle[i] = RandomSource::Draw();
+        filter.ProcessBlock(dSettle, iLen);  // outputs discarded: the filter settles
+      }
+      // The draws of a chunk, then the chunk through the filter: the values of drawing and filtering
+      // sample by sample.
+      for (int iDone = 0; iDone < n; iDone += kChunk) {
+        const int iLen = n - iDone < kChunk ? n - iDone : kChunk;
+        for (int j = iDone; j < iDone + iLen; ++j) {
+          progress.Step();
+          p[j] = RandomSource::Draw();
+        }
+        filter.ProcessBlock(p + iDone, iLen);
       }
     } else {
       for (int j = 0; j < n; ++j) {

@@ -63,7 +63,7 @@ TEST(Generator, FrequencyAndBandChooseTheSource) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pszName);
-    for (int n : {1, 1000}) {
+    for (int n : {1, 1000, 5000}) {  // 5000: more than one chunk of filtering
       const std::vector<double> expected = Expected(c.eKind, n, c.dFreq, c.dBand, 77);
       RandomSource::Seed(77);
       Block b(n);
@@ -72,8 +72,8 @@ TEST(Generator, FrequencyAndBandChooseTheSource) {
                 GeneratorResult::Ok);
       EXPECT_EQ(Values(b), expected);
       // One step per output sample, the settling run not counted: about a hundred bar steps, then 0.
-      EXPECT_EQ(bar.m_iSteps, n == 1000 ? 100 : 1);
-      EXPECT_EQ(bar.m_iMax, n == 1000 ? 100 : 1);
+      EXPECT_EQ(bar.m_iSteps, n == 1 ? 1 : 100);
+      EXPECT_EQ(bar.m_iMax, n == 1 ? 1 : 100);
       EXPECT_EQ(bar.m_iPosition, 0);
     }
   }
