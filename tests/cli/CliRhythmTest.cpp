@@ -71,7 +71,7 @@ TEST(CliRhythm, EachKindGivesTheWindowsBytes) {
 }
 
 // The process is seeded once: --passes K continues one sequence over the passes, exactly as K presses
-// after one seeding; the same --seed gives the same bytes, another seed others.
+// after one seeding; the same --seed gives the same bytes, another seed others, no seed fresh ones.
 TEST(CliRhythm, SeedIsRepeatableAndPassesContinueTheSequence) {
   TempFolder folder;
   const std::string sSource = WriteSource(folder, "source.wav", 20000);
@@ -87,6 +87,16 @@ TEST(CliRhythm, SeedIsRepeatableAndPassesContinueTheSequence) {
   const std::string sFirst = run("42", "a.wav");
   EXPECT_TRUE(run("42", "b.wav") == sFirst);
   EXPECT_TRUE(run("43", "c.wav") != sFirst);
+
+  // Without --seed each process draws afresh, even two started within the same second.
+  std::string sUnseeded[2];
+  for (std::string& s : sUnseeded) {
+    const CliResult r = RunCli(Concat({"rhythm", sSource, "-o", folder / "u.wav", "--passes", "3"},
+                                      Options(f, "Amp+Freq")));
+    ASSERT_EQ(r.iStatus, 0) << r.sErr;
+    s = Text(folder / "u.wav");
+  }
+  EXPECT_TRUE(sUnseeded[0] != sUnseeded[1]);
 
   RandomSource::Seed(42);
   SeamlessCo envelope(369, 0.5);
