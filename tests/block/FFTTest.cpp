@@ -125,6 +125,101 @@ TEST(FFT, MatchesTheDefinitionAt1024BothWays) {
   }
 }
 
+namespace {
+
+// The transform written the plain way: stage by stage over the whole array, twiddles read from the
+// tables, the split step's odd factors evaluated in place. The library must give the same bits.
+void PlainComplexFFT(int M, int n, bool bInverse, double* re, double* im, const double* pSin,
+                     const double* pCos) {
+  BitReverse(n, re, im);
+  if (bInverse)
+    for (int i = 0; i < n; ++i) im[i] = -im[i];
+  const double h = 0.707106781186548;
+  for (int s = 0; s < M; ++s) {
+    const int b = 1 << s;
+    for (int g = 0; g < n; g += 2 * b) {
+      for (int m = 0; m < b; ++m) {
+        double& ur = re[g + m];
+        double& ui = im[g + m];
+        double& lr = re[g + m + b];
+        double& li = im[g + m + b];
+        double tr, ti;
+        if (m == 0) {
+          tr = lr, ti = li;
+        } else if (2 * m == b) {
+          tr = li, ti = -lr;
+        } else if (4 * m == b) {
+          tr = (lr + li) * h, ti = (li - lr) * h;
+        } else if (4 * m == 3 * b) {
+          tr = (li - lr) * h, ti = -((lr + li) * h);
+        } else {
+          const double wr = pCos[m * (n / (2 * b))], wi = pSin[m * (n / (2 * b))];
+          tr = wr * lr - wi * li;
+          ti = wr * li + wi * lr;
+        }
+        lr = ur - tr;
+        li = ui - ti;
+        ur = ur + tr;
+        ui = ui + ti;
+      }
+    }
+  }
+  const double d = 1.0 / std::sqrt(static_cast<double>(n));
+  for (int i = 0; i < n; ++i) {
+    re[i] *= d;
+    im[i] *= bInverse ? -d : d;
+  }
+}
+
+}  // namespace
+
+// 2^15 points: more than one cache chunk of the small stages, every kind of twiddle.
+TEST(FFT, SameBitsAsThePlainStageByStageTransform) {
+  const int N = 1 << 15, H = N / 2;
+  std::mt19937 gen(11);
+  std::uniform_real_distribution<double> dist(-1.0, 1.0);
+  std::vector<double> x(N);
+  for (double& v : x) v = dist(gen);
+
+  std::vector<double> tsin(N), tcos(N), re(H), im(H);
+  FillTables(H, tsin.data(), tcos.data());
+  for (int i = 0; i < H; ++i) re[i] = x[2 * i], im[i] = x[2 * i + 1];
+  PlainComplexFFT(Log2(H), H, false, re.data(), im.data(), tsin.data(), tcos.data());
+  std::vector<double> R(H), I(H);
+  R[0] = (re[0] + im[0]) / std::sqrt(2.0);
+  for (int k = 1; k < H; ++k) {
+    const int m = H - k;
+    const double c = (k & 1) ? std::cos(kPi * k / H) : tcos[k / 2];
+    const double s = (k & 1) ? -std::sin(kPi * k / H) : tsin[k / 2];
+    const double A = re[k] + re[m], B = im[k] + im[m], C = re[k] - re[m], D = im[k] - im[m];
+    R[k] = (A + c * B + s * C) / std::sqrt(2.0);
+    I[k] = (D + s * B - c * C) / std::sqrt(2.0);
+  }
+  double alt = 0;
+  for (int i = 0; i < H; ++i) alt = alt + x[2 * i] - x[2 * i + 1];
+  Block b = FromValues(x);
+  b.FFT();
+  EXPECT_EQ(b[0], 2.0 * R[0]);
+  EXPECT_EQ(b[H], 2.0 * alt / std::sqrt(static_cast<double>(N)));
+  int iDiffer = 0;
+  for (int k = 1; k < H; ++k) iDiffer += b[k] != R[k] || b[H + k] != I[k];
+  EXPECT_EQ(iDiffer, 0);
+
+  // The inverse: one complex transform of N points.
+  std::vector<double> isin(N), icos(N), zr(N, 0.0), zi(N, 0.0);
+  FillTables(N, isin.data(), icos.data());
+  std::vector<double> y(b.Data(), b.Data() + N);
+  const double c = y[H];
+  y[0] *= 0.5;
+  for (int k = 0; k < H; ++k) zr[k] = y[k], zi[k] = y[H + k];
+  PlainComplexFFT(Log2(N), N, true, zr.data(), zi.data(), isin.data(), icos.data());
+  b.InverseFFT();
+  const double dNyquist = 0.5 * c / std::sqrt(static_cast<double>(N));
+  iDiffer = 0;
+  for (int t = 0; t < N; ++t) iDiffer += b[t] != zr[t] + ((t & 1) ? -dNyquist : dNyquist);
+  EXPECT_EQ(iDiffer, 0);
+}
+
 TEST(FFT, TablesAreReusedInOneDirectionAndRebuiltAcross) {
   Block other(32);
   other.FFT();  // a known state: tables for another size
