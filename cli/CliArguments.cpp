@@ -5,7 +5,7 @@
 
 #include "platform/ParseFloatText.h"
 
-CliArguments::CliArguments(const std::vector<OptionSpec>& specs, int argc, char** argv) {
+CliArguments::CliArguments(const std::vector<CliOption>& options, int argc, char** argv) {
   bool bOptionsEnded = false;
   for (int i = 0; i < argc && IsValid(); ++i) {
     const std::string sWord = argv[i];
@@ -19,12 +19,12 @@ CliArguments::CliArguments(const std::vector<OptionSpec>& specs, int argc, char*
     }
     const std::size_t iEq = sWord.find('=');
     const std::string sName = sWord.substr(0, iEq);
-    const OptionSpec* pSpec = nullptr;
-    for (const OptionSpec& spec : specs)
-      if (sName == spec.pszName) pSpec = &spec;
-    if (!pSpec) {
+    const CliOption* pOption = nullptr;
+    for (const CliOption& option : options)
+      if (sName == option.pszName) pOption = &option;
+    if (!pOption) {
       Fail("unknown option " + sName);
-    } else if (!pSpec->bTakesValue) {
+    } else if (!pOption->bTakesValue) {
       if (iEq != std::string::npos)
         Fail(sName + " takes no value");
       else

@@ -6,7 +6,7 @@
 #include <vector>
 
 // One option a subcommand knows: its name as typed ("--period", "-o") and whether a value follows it.
-struct OptionSpec {
+struct CliOption {
   const char* pszName;
   bool bTakesValue;
 };
@@ -16,7 +16,7 @@ struct OptionSpec {
 // Every reader returns false on a usage error and leaves its text in Error().
 class CliArguments {
  public:
-  CliArguments(const std::vector<OptionSpec>& specs, int argc, char** argv);
+  CliArguments(const std::vector<CliOption>& options, int argc, char** argv);
 
   bool IsValid() const { return m_sError.empty(); }
   const std::string& Error() const { return m_sError; }
