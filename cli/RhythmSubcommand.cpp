@@ -119,6 +119,7 @@ int RunRhythm(int argc, char** argv, TConsoleMessages& messages) {
   if (!LoadSound(args.Positional()[0], messages, signal)) return ecBadInput;
 
   double dModFreq = fModFreq, dModBand = fModBand;
+  // The Model dialog's place: its values are already the options', so the answer is always OK.
   const AskModulator answerFromOptions = [](double&, double&) { return true; };
   TConsoleProgressBar* pBar = TConsoleProgressBar::ForStderr();
   for (std::int64_t k = 1; k <= iPasses; ++k) {

@@ -2,7 +2,6 @@
 // machines without a display or a sound server.
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "cli/ExitCode.h"
