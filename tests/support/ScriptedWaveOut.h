@@ -22,6 +22,7 @@ class ScriptedWaveOut : public TWaveOut {
     m_uDeviceID = uDeviceID;
     m_pFormat = pFormat;
     m_fdwOpen = fdwOpen;
+    m_pLastWindow = hWindow;
     if (MMRESULT r = Record("Open")) return r;
     *phWaveOut = reinterpret_cast<HWAVEOUT>(++m_uLastHandle);
     m_Windows[*phWaveOut] = hWindow;
@@ -69,6 +70,7 @@ class ScriptedWaveOut : public TWaveOut {
   unsigned int m_uDeviceID = 0;
   const WAVEFORMATEX* m_pFormat = nullptr;
   std::uint32_t m_fdwOpen = 0;
+  void* m_pLastWindow = nullptr;
   WAVEHDR* m_pHeader = nullptr;
   unsigned int m_cbHeader = 0;
   const char* m_WrittenData = nullptr;

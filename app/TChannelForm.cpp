@@ -1,0 +1,59 @@
+#include "app/TChannelForm.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include "platform/qt/QtCanvas.h"
+
+TChannelForm* ChannelForm = nullptr;
+
+TChannelForm::TChannelForm(QWidget* pParent)
+    : QDialog(pParent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint) {
+  setWindowTitle(QStringLiteral("Channel to use"));
+  setFont(QtCanvas::Font());
+  setFixedSize(203, 68);
+
+  FileEdit = new QLineEdit(this);
+  FileEdit->setGeometry(8, 8, 193, 21);
+  FileEdit->setReadOnly(true);
+  LeftButton = new QPushButton(QStringLiteral("Left"), this);
+  LeftButton->setGeometry(24, 40, 75, 25);
+  RightButton = new QPushButton(QStringLiteral("Right"), this);
+  RightButton->setGeometry(111, 40, 75, 25);
+  // Enter always means the default button, whichever button has the focus.
+  LeftButton->setAutoDefault(false);
+  RightButton->setAutoDefault(false);
+  setTabOrder(LeftButton, RightButton);
+  setTabOrder(RightButton, FileEdit);
+
+  connect(LeftButton, &QPushButton::clicked, this, [this] { Choose(0); });
+  connect(RightButton, &QPushButton::clicked, this, [this] { Choose(1); });
+}
+
+void TChannelForm::Execute(const std::string& sFileName, int* pChannel) {
+  m_pChannel = pChannel;
+  FileEdit->setText(QString::fromStdString(sFileName));
+  const bool bLeftDefault = pChannel && *pChannel != 0;
+  LeftButton->setDefault(bLeftDefault);
+  RightButton->setDefault(!bLeftDefault);
+  LeftButton->setFocus();
+  exec();
+}
+
+void TChannelForm::Choose(int iChannel) {
+  if (m_pChannel) *m_pChannel = iChannel;
+  accept();
+}
+
+void TChannelForm::closeEvent(QCloseEvent* pEvent) { pEvent->ignore(); }
+
+void TChannelForm::showEvent(QShowEvent* pEvent) {
+  if (const QScreen* pScreen = QGuiApplication::primaryScreen()) {
+    const QRect r = pScreen->availableGeometry();
+    move(r.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+  }
+  QDialog::showEvent(pEvent);
+}

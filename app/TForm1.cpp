@@ -1,0 +1,63 @@
+#include "app/TForm1.h"
+
+#include <QPushButton>
+#include <QResizeEvent>
+
+#include "platform/qt/QtImage.h"
+#include "platform/qt/QtWomDoneEvent.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+const QString kSoundFilter = QStringLiteral("Sound files (*.wav)");
+const QString kEnvelopeFilter = QStringLiteral("Envelop files (*.env)");
+}  // namespace
+
+TForm1::TForm1(QWidget* pParent)
+    : TForm1Controls(pParent),
+      OpenDialog1(this, TFileDialog::fdOpen, QStringLiteral("wav"), kSoundFilter,
+                  TFileDialog::ofHideReadOnly | TFileDialog::ofPathMustExist | TFileDialog::ofFileMustExist),
+      SaveDialog1(this, TFileDialog::fdSave, QStringLiteral("wav"), kSoundFilter,
+                  TFileDialog::ofOverwritePrompt | TFileDialog::ofHideReadOnly | TFileDialog::ofPathMustExist),
+      OpenDialog2(this, TFileDialog::fdOpen, QStringLiteral("env"), kEnvelopeFilter,
+                  TFileDialog::ofHideReadOnly | TFileDialog::ofPathMustExist | TFileDialog::ofFileMustExist),
+      // Without "file must exist": a new envelope must be savable.
+      SaveDialog2(this, TFileDialog::fdSave, QStringLiteral("env"), kEnvelopeFilter,
+                  TFileDialog::ofOverwritePrompt | TFileDialog::ofHideReadOnly | TFileDialog::ofPathMustExist),
+      m_Envelope(RhythmImage, 0.5),
+      m_iLastX(-1),
+      m_PlayBtnHint(PlayBtn) {
+  connect(LoadButton, &QPushButton::clicked, this, [this] { LoadButtonClick(); });
+  connect(SaveButton, &QPushButton::clicked, this, [this] { SaveButtonClick(); });
+  connect(PlayBtn, &QPushButton::clicked, this, [this] { PlayBtnClick(PlayBtn); });
+  connect(ExitButton, &QPushButton::clicked, this, [this] { ExitButtonClick(); });
+  m_Envelope.Redraw();
+}
+
+// The sound is stopped before it goes: the device reads its samples until then.
+TForm1::~TForm1() {
+  if (m_pSignal) m_pSignal->Stop();
+}
+
+bool TForm1::event(QEvent* pEvent) {
+  if (pEvent->type() == QtWomDoneEvent::EventType()) {
+    const auto* pNotice = static_cast<QtWomDoneEvent*>(pEvent);
+    Dispatch(pNotice->Message(), pNotice->WaveOut());
+    return true;
+  }
+  return TForm1Controls::event(pEvent);
+}
+
+void TForm1::Dispatch(unsigned int uMessage, HWAVEOUT hWaveOut) {
+  if (uMessage != MM_WOM_DONE) return;
+  if (m_pSignal && hWaveOut && hWaveOut == m_pSignal->GetWaveOut()) MMWomDone();
+}
+
+void TForm1::resizeEvent(QResizeEvent* pEvent) {
+  TForm1Controls::resizeEvent(pEvent);
+  FormResize();
+}
+
+void TForm1::FormResize() { AlignControls(); }
+
+void TForm1::ExitButtonClick() { close(); }

@@ -1,0 +1,107 @@
+#include "app/TForm1Controls.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "platform/qt/QtCanvas.h"
+#include "platform/qt/QtImage.h"
+#include "platform/qt/QtProgressBar.h"
+
+namespace {
+
+QPushButton* NewButton(QWidget* pParent, const char* pszCaption, int x, int y, int w, int h) {
+  auto* pButton = new QPushButton(QString::fromUtf8(pszCaption), pParent);
+  pButton->setGeometry(x, y, w, h);
+  return pButton;
+}
+
+QLineEdit* NewEdit(QWidget* pParent, const char* pszText, int x, int y) {
+  auto* pEdit = new QLineEdit(QString::fromUtf8(pszText), pParent);
+  pEdit->setGeometry(x, y, 57, 21);
+  return pEdit;
+}
+
+// A label whose access key focuses its edit; auto-sized to its text like the toolkit's labels.
+QLabel* NewLabel(QWidget* pParent, const char* pszCaption, int x, int y, QLineEdit* pBuddy) {
+  auto* pLabel = new QLabel(QString::fromUtf8(pszCaption), pParent);
+  pLabel->setBuddy(pBuddy);
+  pLabel->move(x, y);
+  pLabel->adjustSize();
+  return pLabel;
+}
+
+}  // namespace
+
+TForm1Controls::TForm1Controls(QWidget* pParent) : QWidget(pParent) {
+  setWindowTitle(QStringLiteral("Tamborel 1.1"));
+  setFont(QtCanvas::Font());
+  resize(539, 357);
+
+  Image1 = new QtImage(this);
+  Image1->setGeometry(0, 0, 539, 89);
+  Image1->SetStretch(true);
+
+  RhythmImage = new QtImage(this);
+  RhythmImage->setGeometry(0, 104, 369, 145);
+  RhythmImage->setCursor(Qt::CrossCursor);
+
+  TestButton = NewButton(this, "Test", 376, 104, 50, 25);
+  RhythmLoadButton = NewButton(this, "L&oad", 376, 136, 50, 25);
+  RhythmSaveButton = NewButton(this, "Sa&ve", 376, 168, 50, 25);
+
+  ModulationRadio = new QGroupBox(QStringLiteral("Modulation t&ype"), this);
+  ModulationRadio->setGeometry(433, 104, 97, 193);
+  const char* apszItems[6] = {"Amplitude", "Detonation", "Amp+Det", "Distortion", "Frequency", "Amp+Freq"};
+  // Items share the box below its caption evenly, as the toolkit's radio group lays them out.
+  const int iTop = 16, iItemHeight = (193 - iTop - 4) / 6;
+  for (int i = 0; i < 6; ++i) {
+    ModulationItems[i] = new QRadioButton(QString::fromUtf8(apszItems[i]), ModulationRadio);
+    ModulationItems[i]->setGeometry(8, iTop + i * iItemHeight + (iItemHeight - 17) / 2, 85, 17);
+  }
+  ModulationItems[2]->setChecked(true);
+
+  PeriodEdit = NewEdit(this, "1", 8, 272);
+  Label1 = NewLabel(this, "P&eriod,s", 8, 256, PeriodEdit);
+  MaxDelayEdit = NewEdit(this, "100", 80, 272);
+  Label7 = NewLabel(this, "&Max. delay, ms", 80, 256, MaxDelayEdit);
+  TimeDeviationEdit = NewEdit(this, "10", 184, 272);
+  Label3 = NewLabel(this, "&Time deviation, %", 184, 256, TimeDeviationEdit);
+  MagnDeviationEdit = NewEdit(this, "10", 288, 272);
+  Label4 = NewLabel(this, "Ma&gnitude deviation, %", 288, 256, MagnDeviationEdit);
+
+  NoiseButton = NewButton(this, "&Create", 8, 304, 75, 25);
+  LoadButton = NewButton(this, "&Load", 88, 304, 75, 25);
+  RhythmButton = NewButton(this, "&Rhythm", 184, 304, 75, 25);
+  PlayBtn = NewButton(this, "&Play", 288, 304, 75, 25);
+  SaveButton = NewButton(this, "&Save", 368, 304, 75, 25);
+  ExitButton = NewButton(this, "E&xit", 455, 304, 75, 25);
+
+  ProgressBar1 = new QtProgressBar(this);
+  ProgressBar1->setGeometry(0, 341, 539, 16);
+
+  // Tab order 0..14; the progress bar (13) takes no focus.
+  QWidget* apOrder[] = {TestButton,    RhythmLoadButton,  RhythmSaveButton, PeriodEdit,  MaxDelayEdit,
+                        TimeDeviationEdit, MagnDeviationEdit, NoiseButton,  LoadButton,  RhythmButton,
+                        PlayBtn,       SaveButton,        ExitButton,       ModulationItems[2]};
+  for (std::size_t i = 0; i + 1 < std::size(apOrder); ++i) setTabOrder(apOrder[i], apOrder[i + 1]);
+  for (QRadioButton* pItem : ModulationItems) setTabOrder(ModulationItems[2], pItem);
+  TestButton->setFocus();
+}
+
+int TForm1Controls::ModulationIndex() const {
+  for (int i = 0; i < 6; ++i)
+    if (ModulationItems[i]->isChecked()) return i;
+  return -1;
+}
+
+void TForm1Controls::SetModulationIndex(int iIndex) {
+  if (iIndex >= 0 && iIndex < 6) ModulationItems[iIndex]->setChecked(true);
+}
+
+void TForm1Controls::AlignControls() {
+  Image1->setGeometry(0, 0, width(), Image1->height());
+  ProgressBar1->setGeometry(0, height() - ProgressBar1->height(), width(), ProgressBar1->height());
+}

@@ -1,0 +1,49 @@
+#include <cstdio>
+#include <exception>
+
+#include <QIcon>
+
+#include "app/TChannelForm.h"
+#include "app/TForm1.h"
+#include "app/TamborelApplication.h"
+#include "platform/TChannelChoice.h"
+#include "platform/TMessages.h"
+#include "platform/TWaveOut.h"
+#include "platform/qt/QtMessages.h"
+#include "platform/qt/QtWaveOut.h"
+
+int main(int argc, char** argv) {
+  TamborelApplication app(argc, argv);
+  try {
+    app.setWindowIcon(QIcon(QStringLiteral(":/tamborel.svg")));
+
+    QtMessages messages;
+    SetMessages(&messages);
+    InstallQtContractHandler();
+    QtWaveOut waveOut;
+    SetWaveOut(&waveOut);
+
+    int iResult = 0;
+    {
+      TForm1 form1;  // Form1, then ChannelForm; the commands add ModelForm
+      Form1 = &form1;
+      TChannelForm channelForm;
+      ChannelForm = &channelForm;
+      SetChannelChoice(&channelForm);
+      form1.move(200, 108);
+      form1.show();
+      iResult = app.exec();
+      SetChannelChoice(nullptr);
+      ChannelForm = nullptr;
+      Form1 = nullptr;
+    }  // the window has stopped its sound: now the device may go
+    SetWaveOut(nullptr);
+    SetMessages(nullptr);
+    return iResult;
+  } catch (const std::exception& e) {
+    TamborelApplication::ShowException(QString::fromLocal8Bit(e.what()));
+  } catch (...) {
+    TamborelApplication::ShowException(QStringLiteral("Unknown exception"));
+  }
+  return 1;
+}

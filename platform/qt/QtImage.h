@@ -1,0 +1,45 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QWidget>
+
+#include "platform/TImage.h"
+#include "platform/qt/QtCanvas.h"
+#include "platform/qt/QtControl.h"
+
+// An image control: it owns a picture, created at the control's size the first time its canvas is asked
+// for and kept at that size ever after, and shows it at its top-left corner or, in stretch mode,
+// stretched over the whole control. Mouse press, move and release reach the handlers in picture pixels.
+// The hint is the control's tooltip.
+class QtImage : public QWidget, public TImage, public QtControl {
+  Q_OBJECT
+
+ public:
+  explicit QtImage(QWidget* pParent = nullptr);
+
+  int Width() const override { return width(); }
+  int Height() const override { return height(); }
+  // Asking for the canvas means drawing: the control repaints at the next turn of the event loop.
+  TCanvas* Canvas() override;
+
+  void SetStretch(bool bStretch);
+  bool Stretch() const { return m_bStretch; }
+  // The picture, or null before the canvas was first asked for.
+  QtCanvas* Picture() const { return m_pPicture.get(); }
+
+  std::function<void(int x, int y)> OnMouseDown, OnMouseMove, OnMouseUp;
+
+ protected:
+  void paintEvent(QPaintEvent* pEvent) override;
+  void mousePressEvent(QMouseEvent* pEvent) override;
+  void mouseMoveEvent(QMouseEvent* pEvent) override;
+  void mouseReleaseEvent(QMouseEvent* pEvent) override;
+
+ private:
+  QPoint PicturePoint(const QPointF& widgetPoint) const;
+
+  std::unique_ptr<QtCanvas> m_pPicture;
+  bool m_bStretch = false;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+#include "platform/TMessages.h"
+
+// Message boxes: ShowMessage captioned with the application title, ErrorBox captioned "Error"; both
+// with an OK button, modal.
+class QtMessages : public TMessages {
+ public:
+  void ShowMessage(const std::string& sText) override;
+  void ErrorBox(const std::string& sText) override;
+};
+
+// A broken precondition is shown in a box (and on stderr) before the process ends. Installs itself as
+// the contract handler.
+void InstallQtContractHandler();

@@ -1,0 +1,27 @@
+#include <QtTest>
+
+#include "app/TamborelApplication.h"
+#include "platform/TMessages.h"
+#include "platform/qt/QtMessages.h"
+#include "tests/app/PlatformQtTest.h"
+#include "tests/app/TForm1Test.h"
+
+// The window tests run under the offscreen platform, with the program's own application object (it
+// reports exceptions from handlers) and message boxes.
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  TamborelApplication app(argc, argv);
+  QtMessages messages;
+  SetMessages(&messages);
+  int iStatus = 0;
+  {
+    PlatformQtTest test;
+    iStatus |= QTest::qExec(&test, argc, argv);
+  }
+  {
+    TForm1Test test;
+    iStatus |= QTest::qExec(&test, argc, argv);
+  }
+  SetMessages(nullptr);
+  return iStatus;
+}
