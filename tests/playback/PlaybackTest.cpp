@@ -1,0 +1,141 @@
+// Plays generated sound through the window's own PlayBtnClick and the Qt sound device, on whatever
+// sound server the environment names (run-playback-test starts a private one and records it).
+//
+//   playback_test play           the playing checks; exit status 0 when they hold
+//   playback_test verify REC     REC (s16le mono 44100 Hz) must hold the first sound, sample for sample
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+
+#include "app/TForm1.h"
+#include "app/TamborelApplication.h"
+#include "platform/qt/QtImage.h"
+#include "platform/qt/QtWaveOut.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kSamples = 66150;  // 1.5 s
+
+// Noise no recording of silence or of another sound can match by chance.
+std::vector<std::int16_t> Sound(std::uint32_t uSeed) {
+  std::vector<std::int16_t> v(kSamples);
+  std::uint32_t x = uSeed;
+  for (std::int16_t& s : v) {
+    x = x * 1664525u + 1013904223u;
+    s = static_cast<std::int16_t>(static_cast<int>(x >> 16) % 24001 - 12000);
+    if (s == 0) s = 1;
+  }
+  return v;
+}
+
+// The window with a sound of its own, put where "&Load" would put it.
+class PlaybackForm : public TForm1 {
+ public:
+  void SetSound(const std::vector<std::int16_t>& samples) {
+    if (m_pSignal) m_pSignal->Stop();
+    m_pSignal = std::make_unique<WaveSignal>(Image1->Canvas());
+    m_pSignal->SetMonoFormat(kRate);
+    m_pSignal->SetLength(static_cast<int>(samples.size()));
+    std::memcpy(m_pSignal->GetData(0), samples.data(), samples.size() * 2);
+  }
+  QString Caption() const { return PlayBtn->text(); }
+};
+
+int g_iFailures = 0;
+void Check(bool bOk, const char* pszWhat) {
+  std::printf("%s: %s\n", bOk ? "ok  " : "FAIL", pszWhat);
+  if (!bOk) ++g_iFailures;
+}
+
+void Run(int iMs) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < iMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+int Play() {
+  QtWaveOut device;
+  SetWaveOut(&device);
+  {
+    PlaybackForm form;
+
+    // To the end by itself, with the UI thread blocked for a second in the middle.
+    form.SetSound(Sound(1));
+    QElapsedTimer t;
+    t.start();
+    form.PlayBtnClick(form.PlayBtn);
+    Check(form.Caption() == QStringLiteral("Sto&p"), "caption is \"Sto&p\" while playing");
+    Run(400);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // a long command
+    while (form.Caption() != QStringLiteral("&Play") && t.elapsed() < 10000) Run(1);
+    const qint64 iBackMs = t.elapsed();
+    std::printf("      caption back after %lld ms (sound lasts %d ms)\n", static_cast<long long>(iBackMs),
+                kSamples * 1000 / kRate);
+    Check(form.Caption() == QStringLiteral("&Play"), "caption goes back to \"&Play\" by itself");
+    Check(iBackMs >= kSamples * 1000 / kRate, "not before the sound's duration");
+    Check(form.Signal()->GetWaveOut() == nullptr, "the device is closed");
+
+    // Stopped by the user: the reset's late notice leaves it idle.
+    form.SetSound(Sound(2));
+    form.PlayBtnClick(form.PlayBtn);
+    Run(300);
+    form.PlayBtnClick(form.PlayBtn);
+    Check(form.Caption() == QStringLiteral("&Play"), "\"Sto&p\" stops at once");
+    Run(500);
+    Check(form.Caption() == QStringLiteral("&Play") && !form.Signal()->GetWaveOut(),
+          "the late notice after a stop leaves it idle");
+
+    // Played again at once after a stop: the old play's notice does not stop the new one.
+    form.PlayBtnClick(form.PlayBtn);
+    Run(200);
+    form.PlayBtnClick(form.PlayBtn);
+    form.PlayBtnClick(form.PlayBtn);
+    Run(500);
+    Check(form.Caption() == QStringLiteral("Sto&p"), "a new play outlives the notice of the one before");
+    // The window goes while playing: it stops the sound before the samples go.
+  }
+  SetWaveOut(nullptr);
+  return g_iFailures ? 1 : 0;
+}
+
+int Verify(const char* pszRecording) {
+  std::ifstream f(pszRecording, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::vector<std::int16_t> rec(bytes.size() / 2);
+  std::memcpy(rec.data(), bytes.data(), rec.size() * 2);
+  const std::vector<std::int16_t> sound = Sound(1);
+  std::printf("      recording: %zu samples\n", rec.size());
+  // The server records nothing while the sink sleeps, so the sound is found by its content.
+  for (std::size_t i = 0; i + sound.size() <= rec.size(); ++i) {
+    if (std::memcmp(&rec[i], sound.data(), 32 * 2) != 0) continue;
+    std::size_t n = 0;
+    while (n < sound.size() && rec[i + n] == sound[n]) ++n;
+    std::printf("      found at %zu: %zu of %zu samples equal in a row\n", i, n, sound.size());
+    Check(n == sound.size(), "every sample heard, in order, with no gap");
+    return g_iFailures ? 1 : 0;
+  }
+  Check(false, "the sound's beginning is in the recording");
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "verify") == 0) return Verify(argv[2]);
+  if (argc != 2 || std::strcmp(argv[1], "play") != 0) {
+    std::fprintf(stderr, "usage: %s play | verify RECORDING\n", argv[0]);
+    return 2;
+  }
+  TamborelApplication app(argc, argv);
+  return Play();
+}
