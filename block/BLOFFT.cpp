@@ -1,6 +1,8 @@
 // The Fourier transforms of real blocks: a real transform of N points through one complex transform of
 // N/2 points and a split step, and an inverse through one complex transform of N points. Both scale so
-// that InverseFFT(FFT(x)) == x up to rounding; the spectrum layout is described in Block.h.
+// that InverseFFT(FFT(x)) == x up to rounding. Layout of a spectrum of N = 2H values, every value scaled
+// by 2/sqrt(N): elements 0..H-1 the real parts of bins 0..H-1, element H the (real) Nyquist bin in the
+// place of bin 0's imaginary part, elements H+1..N-1 the imaginary parts of bins 1..H-1.
 
 #include "block/BLOFFT.h"
 
