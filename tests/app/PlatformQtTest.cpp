@@ -1,5 +1,6 @@
 #include "tests/app/PlatformQtTest.h"
 
+#include <QProcess>
 #include <QtTest>
 
 #include "platform/qt/QtCanvas.h"
@@ -126,4 +127,15 @@ void PlatformQtTest::messageBoxesCarryTheirCaptions() {
   QCOMPARE(sCaption, QStringLiteral("Error"));
   QCOMPARE(sText, QStringLiteral("Can not load /tmp/x.wav"));
   QCOMPARE(eButtons, QMessageBox::StandardButtons(QMessageBox::Ok));
+}
+
+void PlatformQtTest::contractFailureShowsABoxAndEndsTheProcess() {
+  QProcess process;
+  process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--contract-failure")});
+  QVERIFY(process.waitForFinished(30000));
+  QCOMPARE(process.exitStatus(), QProcess::CrashExit);  // std::abort
+  const QString sOut = QString::fromLocal8Bit(process.readAllStandardOutput());
+  QVERIFY2(sOut.contains(QStringLiteral("box \"Tamborel\": Assertion failed: iKd <= iKf, file Block, line 42")),
+           qPrintable(sOut));
+  QVERIFY(process.readAllStandardError().contains("Assertion failed: iKd <= iKf, file Block, line 42"));
 }

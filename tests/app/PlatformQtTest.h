@@ -12,4 +12,5 @@ class PlatformQtTest : public QObject {
   void imageOwnsItsFirstPictureAndMapsTheMouseIntoIt();
   void progressBarStepsUpToItsMax();
   void messageBoxesCarryTheirCaptions();
+  void contractFailureShowsABoxAndEndsTheProcess();
 };

@@ -493,6 +493,8 @@ void TForm1Test::exceptionInAHandlerIsShownAndTheWindowStaysUsable() {
   }
   QVERIFY(form.Signal());
   QVERIFY(form.isVisible());
+  Click(form.ExitButton);  // closes the window; nothing is asked
+  QVERIFY(!form.isVisible());
 }
 
 void TForm1Test::channelDialogHasNoCancelAndAlternatesItsDefault() {

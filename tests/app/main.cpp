@@ -1,9 +1,13 @@
+#include <cstdio>
+
 #include <QtTest>
 
 #include "app/TamborelApplication.h"
+#include "platform/ContractCheck.h"
 #include "platform/TMessages.h"
 #include "platform/qt/QtMessages.h"
 #include "tests/app/PlatformQtTest.h"
+#include "tests/app/ModalAnswers.h"
 #include "tests/app/TForm1Test.h"
 
 // The window tests run under the offscreen platform, with the program's own application object (it
@@ -13,6 +17,16 @@ int main(int argc, char** argv) {
   TamborelApplication app(argc, argv);
   QtMessages messages;
   SetMessages(&messages);
+  if (argc == 2 && QByteArray(argv[1]) == "--contract-failure") {  // run by the contract test
+    InstallQtContractHandler();
+    QString sCaption, sText;
+    ModalAnswers answers{[&](QWidget* w) {
+      ModalAnswers::Box(&sCaption, &sText)(w);
+      std::printf("box \"%s\": %s\n", qPrintable(sCaption), qPrintable(sText));
+      std::fflush(stdout);
+    }};
+    ContractFailed("iKd <= iKf", "Block", 42);
+  }
   int iStatus = 0;
   {
     PlatformQtTest test;
