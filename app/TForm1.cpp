@@ -25,12 +25,19 @@ TForm1::TForm1(QWidget* pParent)
       SaveDialog2(this, TFileDialog::fdSave, QStringLiteral("env"), kEnvelopeFilter,
                   TFileDialog::ofOverwritePrompt | TFileDialog::ofHideReadOnly | TFileDialog::ofPathMustExist),
       m_Envelope(RhythmImage, 0.5),
-      m_iLastX(-1),
       m_PlayBtnHint(PlayBtn) {
   connect(LoadButton, &QPushButton::clicked, this, [this] { LoadButtonClick(); });
   connect(SaveButton, &QPushButton::clicked, this, [this] { SaveButtonClick(); });
   connect(PlayBtn, &QPushButton::clicked, this, [this] { PlayBtnClick(PlayBtn); });
   connect(ExitButton, &QPushButton::clicked, this, [this] { ExitButtonClick(); });
+  connect(NoiseButton, &QPushButton::clicked, this, [this] { NoiseButtonClick(); });
+  connect(RhythmButton, &QPushButton::clicked, this, [this] { RhythmButtonClick(); });
+  connect(TestButton, &QPushButton::clicked, this, [this] { TestButtonClick(); });
+  connect(RhythmLoadButton, &QPushButton::clicked, this, [this] { RhythmLoadButtonClick(); });
+  connect(RhythmSaveButton, &QPushButton::clicked, this, [this] { RhythmSaveButtonClick(); });
+  RhythmImage->OnMouseDown = [this](int x, int y) { RhythmImageMouseDown(x, y); };
+  RhythmImage->OnMouseMove = [this](int x, int y) { RhythmImageMouseMove(x, y); };
+  RhythmImage->OnMouseUp = [this](int x, int y) { RhythmImageMouseUp(x, y); };
   m_Envelope.Redraw();
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/TChannelForm.h"
 #include "app/TForm1.h"
+#include "app/TModelForm.h"
 #include "app/TamborelApplication.h"
 #include "platform/TChannelChoice.h"
 #include "platform/TMessages.h"
@@ -25,14 +26,17 @@ int main(int argc, char** argv) {
 
     int iResult = 0;
     {
-      TForm1 form1;  // Form1, then ChannelForm; the commands add ModelForm
+      TForm1 form1;  // Form1, then ChannelForm, then ModelForm
       Form1 = &form1;
       TChannelForm channelForm;
       ChannelForm = &channelForm;
       SetChannelChoice(&channelForm);
+      TModelForm modelForm;
+      ModelForm = &modelForm;
       form1.move(200, 108);
       form1.show();
       iResult = app.exec();
+      ModelForm = nullptr;
       SetChannelChoice(nullptr);
       ChannelForm = nullptr;
       Form1 = nullptr;

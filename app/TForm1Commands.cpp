@@ -1,0 +1,65 @@
+#include <memory>
+#include <string>
+
+#include <QLineEdit>
+
+#include "app/TForm1.h"
+#include "app/TModelForm.h"
+#include "platform/ParseFloatText.h"
+#include "platform/TMessages.h"
+#include "platform/qt/QtImage.h"
+#include "platform/qt/QtProgressBar.h"
+#include "rhythm/RhythmCommand.h"
+#include "rhythm/TestPattern.h"
+#include "source/CreateCommand.h"
+
+namespace {
+float Field(const QLineEdit* pEdit) { return ParseFloatText(pEdit->text().toStdString()); }
+}  // namespace
+
+GeneratorResult TForm1::GenerateSource(Block& block, double dFreq, double dBand) {
+  return ::GenerateSource(block, dFreq, dBand, ProgressBar1, GeneratorSeeding::ReseedFromClock);
+}
+
+// The sound is generated into a new signal, which replaces the current one only once it is complete: a
+// refused duration or a failed generation leaves the old sound and the display as they were.
+void TForm1::NoiseButtonClick() {
+  if (!ModelForm->Execute(&dModelDuration, &dModelFreq, &dModelBand)) return;
+  if (const char* pszRefusal = CreateCommand::RefuseDuration(dModelDuration)) {
+    Messages().ErrorBox(pszRefusal);
+    return;
+  }
+  if (m_pSignal) PlayBtnClick(nullptr);  // stops it and shows "&Play"
+  auto pSignal = std::make_unique<WaveSignal>(Image1->Canvas());
+  const GeneratorResult eResult = CreateCommand::Fill(*pSignal, dModelDuration, dModelFreq, dModelBand,
+                                                      ProgressBar1, GeneratorSeeding::ReseedFromClock);
+  if (eResult != GeneratorResult::Ok) {
+    Messages().ErrorBox(GeneratorMessage(eResult));
+    return;
+  }
+  m_pSignal = std::move(pSignal);
+  m_pSignal->Draw();
+  m_pSignal->ShowInfo(Image1, 0);
+  Image1->update();
+}
+
+// The command's checks, modulator and pass are the core's; it shows its own refusals.
+void TForm1::RhythmButtonClick() {
+  RhythmCommandInput input;
+  input.fPeriod = Field(PeriodEdit);
+  input.fTimeDevPct = Field(TimeDeviationEdit);
+  input.fMagnDevPct = Field(MagnDeviationEdit);
+  input.fMaxDelayMs = Field(MaxDelayEdit);
+  input.iKind = ModulationIndex();
+  const AskModulator askModulator = [](double& dFreq, double& dBand) {
+    return ModelForm->Execute(nullptr, &dFreq, &dBand);
+  };
+  const RhythmOutcome eOutcome = RhythmCommand::Run(m_pSignal.get(), input, m_Envelope, dModulatorFreq, dModulatorBand,
+                                                    askModulator, ProgressBar1, GeneratorSeeding::ReseedFromClock);
+  if (eOutcome != RhythmOutcome::Done && eOutcome != RhythmOutcome::Silent) return;
+  m_pSignal->Draw();
+  m_pSignal->ShowInfo(Image1, 0);
+  Image1->update();
+}
+
+void TForm1::TestButtonClick() { SetTestPattern(m_Envelope); }

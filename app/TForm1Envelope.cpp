@@ -1,0 +1,26 @@
+#include <string>
+
+#include <QFile>
+
+#include "app/TForm1.h"
+#include "platform/TMessages.h"
+
+// Any button draws; the drag itself (m_iLastX, the skipped columns) is EnvelopeDrag's.
+void TForm1::RhythmImageMouseDown(int x, int y) { m_EnvelopeDrag.Press(m_Envelope, x, y); }
+
+void TForm1::RhythmImageMouseMove(int x, int y) { m_EnvelopeDrag.Move(m_Envelope, x, y); }
+
+void TForm1::RhythmImageMouseUp(int x, int y) { m_EnvelopeDrag.Release(m_Envelope, x, y); }
+
+// A file that cannot be imported leaves the envelope as it was, without a word.
+void TForm1::RhythmLoadButtonClick() {
+  if (!OpenDialog2.Execute()) return;
+  m_Envelope.Import(QFile::encodeName(OpenDialog2.FileName()).constData());
+}
+
+// A failed save is reported, as the sound writer reports one; an existing file stays as it was.
+void TForm1::RhythmSaveButtonClick() {
+  if (!SaveDialog2.Execute()) return;
+  const QByteArray sName = QFile::encodeName(SaveDialog2.FileName());
+  if (!m_Envelope.Save(sName.constData())) Messages().ErrorBox("Can not create " + sName.toStdString());
+}
