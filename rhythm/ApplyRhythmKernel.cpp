@@ -1,6 +1,5 @@
 #include "rhythm/ApplyRhythmKernel.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "rhythm/CInterpolator.h"
@@ -10,102 +9,160 @@ namespace {
 constexpr int kLanes = 4;
 constexpr int kNodes = CInterpolator::kNodes;
 constexpr int kHalf = CInterpolator::kHalf;
+constexpr int kBlock = 2048;   // positions that share one converted window
+constexpr int kWindow = 8192;  // samples converted to double once per block when the block's reads fit
 
 typedef double V4 __attribute__((vector_size(32)));
+typedef long long M4 __attribute__((vector_size(32)));  // lane masks of V4 comparisons
+typedef int I4 __attribute__((vector_size(16)));
 
 // The node indices j as doubles, so that c - j needs no conversion in the loop.
 constexpr double kNodeIndex[kNodes] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
                                        13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
 
-enum LaneMode { lmInterpolate, lmNode, lmZero };
+inline __attribute__((always_inline)) bool All(M4 m) { return (m[0] & m[1] & m[2] & m[3]) != 0; }
+
+// The samples [iLo, iHi] of the block's reads as doubles, if they are few enough.
+struct Window {
+  long long iLo = 0;
+  bool bValid = false;
+};
+
+Window ConvertWindow(const std::int16_t* pSamples, int nCount, const double* pX, int n, double* pWindow) {
+  Window win;
+  const double dUpper = static_cast<double>(nCount) + 11.5;
+  double dMin = dUpper, dMax = -13.5;
+  for (int q = 0; q < n; ++q) {
+    const double x = pX[q];
+    if (x > -13.5 && x < dUpper) {  // the reads that touch the array (NaN never does)
+      dMin = x < dMin ? x : dMin;
+      dMax = x > dMax ? x : dMax;
+    }
+  }
+  if (!(dMin <= dMax)) return win;
+  // Nearest nodes as ReadAt finds them (rounding is monotone, so these bound every k of the block).
+  long long iLo = static_cast<long long>(dMin + 0.5) - kHalf;
+  long long iHi = static_cast<long long>(dMax + 0.5) + kHalf;
+  if (iLo < 0) iLo = 0;
+  if (iHi > nCount - 1) iHi = nCount - 1;
+  if (iHi < iLo || iHi - iLo + 1 > kWindow) return win;
+  const std::int16_t* p = pSamples + iLo;
+  const int nWin = static_cast<int>(iHi - iLo) + 1;
+  for (int m = 0; m < nWin; ++m) pWindow[m] = p[m];
+  win.iLo = iLo;
+  win.bValid = true;
+  return win;
+}
 
 }  // namespace
 
-// Compiled twice, for AVX2 and for the baseline instruction set; both round every operation alike.
-__attribute__((target_clones("avx2", "default"))) void ReadAtBatch(const CInterpolator& interpolator,
+// Compiled twice, for AVX2 and for the baseline instruction set; both round every operation alike. Code
+// hoisting is off: it would pull the product chain common to all paths out of them, spilling its 25
+// distances, and the loops would no longer keep the divider busy.
+__attribute__((target_clones("avx2", "default"), optimize("no-code-hoisting"))) void ReadAtBatch(const CInterpolator& interpolator,
                                                                     const std::int16_t* pSamples, int nCount,
                                                                     const double* pX, int n, double* pY) {
   const double* w = interpolator.Weights();
   const double dUpper = static_cast<double>(nCount) + 11.5;
-  for (int g = 0; g < n; g += kLanes) {
-    const int nLanes = n - g < kLanes ? n - g : kLanes;
-    // The scalar part of ReadAt, lane by lane: which lanes interpolate, their nearest node and distance.
-    int eMode[kLanes];
-    long long k[kLanes];
-    V4 vc;
-    bool bAllInside = true;
-    bool bConsecutive = true;
-    for (int l = 0; l < kLanes; ++l) {
-      eMode[l] = lmZero;
-      k[l] = 0;
-      vc[l] = 12.5;  // a harmless distance for lanes whose result is not interpolated
-      const double x = l < nLanes ? pX[g + l] : -14.0;  // a padding lane reads nothing
-      if (x > -13.5 && x < dUpper) {
-        k[l] = static_cast<long long>(x + 0.5);
-        if (std::fabs(x - static_cast<double>(k[l])) < 0.0001) {
-          eMode[l] = lmNode;
-        } else {
-          eMode[l] = lmInterpolate;
-          vc[l] = x - static_cast<double>(k[l] - 13) - 1;
-        }
-      }
-      if (eMode[l] != lmInterpolate || k[l] < kHalf || k[l] + kHalf >= nCount) bAllInside = false;
-      if (k[l] != k[0] + l) bConsecutive = false;
-    }
-
-    V4 vProd = {1, 1, 1, 1};
-    V4 vSum = {0, 0, 0, 0};
-    if (bAllInside && bConsecutive) {
-      // The common case: the lanes' windows are one window sliding by a sample, converted once.
-      const std::int16_t* p = pSamples + (k[0] - kHalf);
-      double dWindow[kNodes + kLanes - 1];
-      for (int m = 0; m < kNodes + kLanes - 1; ++m) dWindow[m] = p[m];
-#pragma GCC unroll 25
-      for (int j = 0; j < kNodes; ++j) {
-        V4 vs;
-        std::memcpy(&vs, dWindow + j, sizeof vs);
-        const V4 vd = vc - kNodeIndex[j];
-        vProd = vProd * vd;
-        vSum = vSum + vs * w[j] / vd;
-      }
-    } else if (bAllInside) {
-      V4 vs[kNodes];
-      for (int l = 0; l < kLanes; ++l) {
-        const std::int16_t* p = pSamples + (k[l] - kHalf);
-        for (int j = 0; j < kNodes; ++j) vs[j][l] = p[j];
-      }
-#pragma GCC unroll 25
-      for (int j = 0; j < kNodes; ++j) {
-        const V4 vd = vc - kNodeIndex[j];
-        vProd = vProd * vd;
-        vSum = vSum + vs[j] * w[j] / vd;
-      }
-    } else {
-      // Near an edge, or lanes that do not interpolate: a term whose node lies outside the array is left
-      // out, which here means 0 / 1 added to the sum, an exact no-op (the sum is never -0).
-      V4 vs[kNodes];
-      V4 vDen[kNodes];
-      for (int l = 0; l < kLanes; ++l) {
-        for (int j = 0; j < kNodes; ++j) {
-          const long long iIdx = k[l] - kHalf + j;
-          const bool bIn = eMode[l] == lmInterpolate && iIdx >= 0 && iIdx < nCount;
-          vs[j][l] = bIn ? static_cast<double>(pSamples[iIdx]) : 0.0;
-          vDen[j][l] = bIn ? vc[l] - static_cast<double>(j) : 1.0;
-        }
-      }
-      for (int j = 0; j < kNodes; ++j) {
-        vProd = vProd * (vc - static_cast<double>(j));
-        vSum = vSum + vs[j] * w[j] / vDen[j];
-      }
-    }
-    const V4 vRead = vProd * vSum;
-    for (int l = 0; l < nLanes; ++l) {
-      if (eMode[l] == lmInterpolate) {
-        pY[g + l] = vRead[l];
-      } else if (eMode[l] == lmNode && k[l] >= 0 && k[l] < nCount) {
-        pY[g + l] = pSamples[k[l]];
+  const double dLastInside = static_cast<double>(nCount) - kHalf;  // k + 12 < count
+  const V4 vLaneStep = {0, 1, 2, 3};
+  double dWindow[kWindow];
+  for (int b = 0; b < n; b += kBlock) {
+    const int nBlock = n - b < kBlock ? n - b : kBlock;
+    const Window win = ConvertWindow(pSamples, nCount, pX + b, nBlock, dWindow);
+    for (int g = 0; g < nBlock; g += kLanes) {
+      const int nLanes = nBlock - g < kLanes ? nBlock - g : kLanes;
+      V4 x = {-14.0, -14.0, -14.0, -14.0};  // a padding lane reads nothing
+      if (nLanes == kLanes) {
+        std::memcpy(&x, pX + b + g, sizeof x);
       } else {
-        pY[g + l] = 0.0;
+        for (int l = 0; l < nLanes; ++l) x[l] = pX[b + g + l];
+      }
+      // The scalar part of ReadAt, lane-wise. A position none of whose nodes lies inside the array
+      // (NaN included) reads 0; only the others are converted to an integer.
+      const M4 mIn = (x > -13.5) & (x < dUpper);
+      const V4 vZero = {0, 0, 0, 0};
+      const V4 xIn = mIn ? x : vZero;
+      const I4 k = __builtin_convertvector(xIn + 0.5, I4);  // toward zero, as ReadAt
+      const V4 vk = __builtin_convertvector(k, V4);
+      const V4 vOff = x - vk;
+      const M4 mNode = (vOff < 0.0001) & (vOff > -0.0001);
+      const M4 mInterp = mIn & ~mNode;
+      // c = x - (k - 13) - 1, k - 13 being exact as a double too.
+      V4 vc = mInterp ? x - (vk - 13.0) - 1.0 : V4{12.5, 12.5, 12.5, 12.5};
+      const M4 mInside = mInterp & (vk >= static_cast<double>(kHalf)) & (vk < dLastInside);
+
+      V4 vProd = {1, 1, 1, 1};
+      V4 vSum = {0, 0, 0, 0};
+      if (All(mInside) && win.bValid) {
+        const long long i0 = k[0] - kHalf - win.iLo;
+        if (All(vk == vk[0] + vLaneStep)) {
+          // The lanes' windows are one window sliding by a sample.
+          const double* p = dWindow + i0;
+#pragma GCC unroll 25
+          for (int j = 0; j < kNodes; ++j) {
+            V4 vs;
+            std::memcpy(&vs, p + j, sizeof vs);
+            const V4 vd = vc - kNodeIndex[j];
+            vProd = vProd * vd;
+            vSum = vSum + vs * w[j] / vd;
+          }
+        } else {
+          const double* p0 = dWindow + i0;
+          const double* p1 = dWindow + (k[1] - kHalf - win.iLo);
+          const double* p2 = dWindow + (k[2] - kHalf - win.iLo);
+          const double* p3 = dWindow + (k[3] - kHalf - win.iLo);
+#pragma GCC unroll 25
+          for (int j = 0; j < kNodes; ++j) {
+            const V4 vs = {p0[j], p1[j], p2[j], p3[j]};
+            const V4 vd = vc - kNodeIndex[j];
+            vProd = vProd * vd;
+            vSum = vSum + vs * w[j] / vd;
+          }
+        }
+        const V4 vRead = vProd * vSum;
+        std::memcpy(pY + b + g, &vRead, sizeof vRead);  // all four lanes are inside
+        continue;
+      }
+      if (All(mInside)) {
+        V4 vs[kNodes];
+        for (int l = 0; l < kLanes; ++l) {
+          const std::int16_t* p = pSamples + (k[l] - kHalf);
+          for (int j = 0; j < kNodes; ++j) vs[j][l] = p[j];
+        }
+#pragma GCC unroll 25
+        for (int j = 0; j < kNodes; ++j) {
+          const V4 vd = vc - kNodeIndex[j];
+          vProd = vProd * vd;
+          vSum = vSum + vs[j] * w[j] / vd;
+        }
+      } else {
+        // Near an edge, or lanes that do not interpolate: a term whose node lies outside the array is left
+        // out, which here means 0 / 1 added to the sum, an exact no-op (the sum is never -0).
+        V4 vs[kNodes];
+        V4 vDen[kNodes];
+        for (int l = 0; l < kLanes; ++l) {
+          for (int j = 0; j < kNodes; ++j) {
+            const long long iIdx = mInterp[l] ? static_cast<long long>(k[l]) - kHalf + j : -1;
+            const bool bIn = iIdx >= 0 && iIdx < nCount;
+            vs[j][l] = bIn ? static_cast<double>(pSamples[iIdx]) : 0.0;
+            vDen[j][l] = bIn ? vc[l] - static_cast<double>(j) : 1.0;
+          }
+        }
+        for (int j = 0; j < kNodes; ++j) {
+          vProd = vProd * (vc - static_cast<double>(j));
+          vSum = vSum + vs[j] * w[j] / vDen[j];
+        }
+      }
+      const V4 vRead = vProd * vSum;
+      for (int l = 0; l < nLanes; ++l) {
+        if (mInterp[l]) {
+          pY[b + g + l] = vRead[l];
+        } else if (mIn[l] && k[l] >= 0 && k[l] < nCount) {  // within 0.0001 of a node
+          pY[b + g + l] = pSamples[k[l]];
+        } else {
+          pY[b + g + l] = 0.0;
+        }
       }
     }
   }

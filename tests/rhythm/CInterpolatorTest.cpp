@@ -119,3 +119,23 @@ TEST(CInterpolator, BatchReadsMatchReadAtBitForBit) {
     EXPECT_TRUE(SameBits(y[q], interp.ReadAt(s.data(), n, x[q]))) << q << " x=" << x[q];
   }
 }
+
+// Many positions (several blocks of the batch), some blocks spread too widely to share one converted
+// window, others sliding with jumps of a sample or two between lanes.
+TEST(CInterpolator, BatchReadsMatchReadAtAcrossBlocksAndWideSpreads) {
+  std::mt19937 gen(11);
+  std::uniform_int_distribution<int> sample(-32768, 32767);
+  std::vector<std::int16_t> s(40000);
+  for (auto& v : s) v = static_cast<std::int16_t>(sample(gen));
+  const int n = static_cast<int>(s.size());
+  std::vector<double> x;
+  std::uniform_real_distribution<double> anywhere(-40.0, n + 40.0);
+  for (int i = 0; i < 3000; ++i) x.push_back(anywhere(gen));
+  for (int i = 0; i < 5000; ++i) x.push_back(20 + i * 1.37 + 30 * std::sin(i * 0.01));
+  const CInterpolator interp;
+  std::vector<double> y(x.size());
+  ReadAtBatch(interp, s.data(), n, x.data(), static_cast<int>(x.size()), y.data());
+  for (std::size_t q = 0; q < x.size(); ++q) {
+    EXPECT_TRUE(SameBits(y[q], interp.ReadAt(s.data(), n, x[q]))) << "x = " << x[q];
+  }
+}
