@@ -20,7 +20,9 @@
 namespace {
 
 constexpr const char* kSource = "ApplyRhythm";
-constexpr int kChunk = 2048;  // samples per slice: small enough to stay in cache, large enough to share out
+constexpr int kSub = 2048;            // samples evaluated together: the scratch arrays stay in cache
+constexpr int kWorkerSlice = 16384;   // samples a worker takes per round: few rounds, few wake-ups
+constexpr int kMaxSegments = 64;      // runs of one period per slice; a slice that fills them ends early
 
 struct PassInputs {
   const std::int16_t* pSamples;
@@ -30,10 +32,11 @@ struct PassInputs {
   const double* pModulator;
   int nModulator;
   const CInterpolator* pInterpolator;
+  int nPoints;              // envelope points, the seam included
+  const double* pNodePhase;  // i / (nPoints - 1) for every point i
 };
 
-// What runs in order: the periods and magnitudes with their draws, the seam and the hold. The envelope
-// itself is read later, per slice, from what this part records.
+// What runs in order: the periods and magnitudes with their draws, the seam and the hold.
 struct SequentialState {
   double dT0 = 0;
   double dPcur = 0;
@@ -51,25 +54,34 @@ struct SequentialState {
   double dHeldA = 0;
 };
 
-// One slice of consecutive samples: what the in-order part found per sample, then A and the outputs.
+// A run of samples within one period: everything the evaluation needs to find their A.
+struct Segment {
+  int iBegin;      // first sample
+  int iFree;       // samples iBegin .. iFree - 1 are held (keep the A before them)
+  double dT0;
+  double dPcur;
+  double dMag;     // magCur
+  double dSeam;
+  double dTFirst;  // the time within the period of sample iBegin (after a boundary, as the loop left it)
+};
+
+// Consecutive samples as the in-order part describes them: one segment per period touched.
 struct Slice {
   int iStart = 0;
   int iCount = 0;
-  int iUnit = 0;        // leading samples whose gain is still the initial 1 (A = 0)
-  double dCarryA = 0;   // A held into the slice's first samples
-  double dT[kChunk];    // time within the period
-  double dPcur[kChunk];
-  double dMag[kChunk];  // magCur
-  double dSeam[kChunk];
-  bool bHold[kChunk];
-  double dA[kChunk];
-  double dY[kChunk];
+  int iUnit = 0;       // leading samples whose gain is still the initial 1 (A = 0)
+  double dCarryA = 0;  // A held into the slice's first samples
+  int nSegments = 0;
+  Segment seg[kMaxSegments];
 };
 
 struct Scratch {
-  double dGain[kChunk];
-  double dPos[kChunk];
-  double dRead[kChunk];
+  double dA[kSub];
+  double dGain[kSub];
+  double dPos[kSub];
+  double dRead[kSub];
+  double dMag[kSub];           // magCur per sample, for Distortion
+  std::vector<double> points;  // the envelope's points; the seam is set per segment
 };
 
 // Makes A at the end of the current period (seam * magCur) meet A at the start of the next one.
@@ -78,203 +90,308 @@ void UpdateSeam(SeamlessCo& envelope, double dMagCur, double dMagNext) {
   if (dMagCur != 0) envelope.SetSeam(dMagNext * e0 / dMagCur);
 }
 
-void RunInOrder(const PassInputs& in, SequentialState& st, SeamlessCo& envelope, TProgressWrapper& progress,
-                Slice& slice, int iStart, int iCount) {
+// The time of sample i within the period that started at t0, as the in-order pass forms it.
+inline double TimeAt(const PassInputs& in, double dT0, int i) { return i / in.dFs - dT0; }
+
+// The first sample in [i, iEnd) at which the current period is over (iEnd if none). For fs > 0 the time
+// within the period never decreases with the index, so a galloping search finds it with a few
+// divisions, each the very one the in-order pass makes; otherwise every sample is tried.
+int NextBoundary(const PassInputs& in, const SequentialState& st, int i, int iEnd) {
+  const auto bReached = [&](int j) { return TimeAt(in, st.dT0, j) >= st.dPcur; };
+  if (!(in.dFs > 0)) {
+    while (i < iEnd && !bReached(i)) ++i;
+    return i;
+  }
+  if (i >= iEnd || bReached(i)) return i;
+  if (!bReached(iEnd - 1)) return iEnd;
+  int iLo = i, iHi = iEnd - 1, iStep = 1;  // not reached at iLo, reached at iHi
+  while (iLo + iStep < iHi && !bReached(iLo + iStep)) {
+    iLo += iStep;
+    iStep *= 2;
+  }
+  if (iLo + iStep < iHi) iHi = iLo + iStep;
+  while (iHi - iLo > 1) {
+    const int iMid = iLo + (iHi - iLo) / 2;
+    (bReached(iMid) ? iHi : iLo) = iMid;
+  }
+  return iHi;
+}
+
+// The in-order part for up to nMax samples from iStart: period boundaries with their draws and seam
+// updates, and the holds, recorded as segments. Returns the samples taken (fewer when the segments ran out).
+int RunInOrder(const PassInputs& in, SequentialState& st, SeamlessCo& envelope, TProgressWrapper& progress,
+               Slice& slice, int iStart, int nMax) {
   const RhythmParameters& prm = in.params;
-  const int iSeam = envelope.GetSize() - 1;
+  const std::int16_t* s = in.pSamples;
+  const int iEnd = iStart + nMax;
   slice.iStart = iStart;
-  slice.iCount = iCount;
-  slice.iUnit = st.bSet ? 0 : iCount;
-  for (int q = 0; q < iCount; ++q) {
-    const int i = iStart + q;
-    progress.Step();
-    double t = i / in.dFs - st.dT0;
-    const double x = in.pSamples[i];
-    // Several boundaries may fall on one sample; each draws anew.
-    while (t >= st.dPcur) {
-      if (!st.bHeldKnown) {  // a hold begins: fix the last A while its seam is still in place
-        st.dHeldA = envelope.ValueAt(st.dLastT / st.dLastPcur) * st.dLastMag;
-        st.bHeldKnown = true;
+  slice.nSegments = 0;
+  slice.iUnit = 0;
+  const bool bSetBefore = st.bSet;
+  int i = iStart;
+  while (i < iEnd && slice.nSegments < kMaxSegments) {
+    double t = TimeAt(in, st.dT0, i);
+    if (t >= st.dPcur) {
+      const double x = s[i];
+      // Several boundaries may fall on one sample; each draws anew.
+      while (t >= st.dPcur) {
+        if (!st.bHeldKnown) {  // a hold begins: fix the last A while its seam is still in place
+          st.dHeldA = envelope.ValueAt(st.dLastT / st.dLastPcur) * st.dLastMag;
+          st.bHeldKnown = true;
+        }
+        t = t - st.dPcur;
+        st.dT0 = st.dT0 + st.dPcur;
+        st.dPcur = Deviate(prm.dTimeDev, prm.dPeriod);
+        st.dMagCur = st.dMagNext;
+        st.dMagNext = Deviate(prm.dMagnDev, 1);
+        UpdateSeam(envelope, st.dMagCur, st.dMagNext);
+        st.bHold = true;
+        st.bSign = (x >= 0);
       }
-      t = t - st.dPcur;
-      st.dT0 = st.dT0 + st.dPcur;
-      st.dPcur = Deviate(prm.dTimeDev, prm.dPeriod);
-      st.dMagCur = st.dMagNext;
-      st.dMagNext = Deviate(prm.dMagnDev, 1);
-      UpdateSeam(envelope, st.dMagCur, st.dMagNext);
-      st.bHold = true;
-      st.bSign = (x >= 0);
     }
-    if (q == 0) slice.dCarryA = st.dHeldA;  // what a hold at the slice's start keeps
+    if (i == iStart) slice.dCarryA = st.dHeldA;  // what a hold at the slice's start keeps
+    const int iNext = NextBoundary(in, st, i + 1, iEnd);
     // The new period's envelope takes over at the source's next zero crossing.
-    if (st.bHold && (x > 0) != st.bSign) st.bHold = false;
-    if (!st.bHold) {
-      st.dLastT = t;
+    int iFree = i;
+    if (st.bHold) {
+      while (iFree < iNext && (s[iFree] > 0) == st.bSign) ++iFree;
+      if (iFree < iNext) st.bHold = false;
+    }
+    slice.seg[slice.nSegments++] = {i, iFree, st.dT0, st.dPcur, st.dMagCur, envelope.Data()[in.nPoints - 1], t};
+    if (iFree < iNext) {  // the segment's last sample sets A
+      st.dLastT = iNext - 1 == i ? t : TimeAt(in, st.dT0, iNext - 1);
       st.dLastPcur = st.dPcur;
       st.dLastMag = st.dMagCur;
       st.bHeldKnown = false;
       if (!st.bSet) {
         st.bSet = true;
-        slice.iUnit = q;
+        slice.iUnit = iFree - iStart;
       }
     }
-    slice.dT[q] = t;
-    slice.dPcur[q] = st.dPcur;
-    slice.dMag[q] = st.dMagCur;
-    slice.dSeam[q] = envelope.Data()[iSeam];
-    slice.bHold[q] = st.bHold;
+    i = iNext;
   }
+  slice.iCount = i - iStart;
+  if (!bSetBefore && !st.bSet) slice.iUnit = slice.iCount;
+  for (int q = 0; q < slice.iCount; ++q) progress.Step();
+  return slice.iCount;
 }
 
-// A per sample: the envelope (a copy of this thread's, its seam set as it was for the sample) at the
-// sample's phase times magCur; a held sample keeps the A before it.
-void FillA(Slice& slice, SeamlessCo& envelope) {
-  const int iSeam = envelope.GetSize() - 1;
-  double* pPoints = envelope.Data();
-  double dA = slice.dCarryA;
-  for (int q = 0; q < slice.iCount; ++q) {
-    if (q < slice.iUnit) {
-      dA = 0;
-    } else if (!slice.bHold[q]) {
-      pPoints[iSeam] = slice.dSeam[q];
-      dA = envelope.ValueAt(slice.dT[q] / slice.dPcur[q]) * slice.dMag[q];
+// SeamlessCo::ValueAt on the points p, with the node phases i / (n - 1) looked up rather than divided
+// anew (the same quotients): t in single precision, 1 - t in single precision, products and sum in double.
+inline double EnvelopeAt(const double* p, int n, const double* pNodePhase, double dPhase) {
+  if (!(dPhase >= 0.0)) dPhase = 0.0;
+  if (dPhase > 1.0) dPhase = 1.0;
+  const int i = static_cast<int>(std::floor((n - 1) * dPhase));
+  if (i >= n - 1) return p[i];
+  const float t = static_cast<float>((dPhase - pNodePhase[i]) * (n - 1));
+  return p[i + 1] * t + p[i] * (1 - t);
+}
+
+// A of the samples [c0, c1) into sc.dA: a held sample keeps the A before it (dRunA), a free one reads the
+// envelope, its seam as it was for the sample, at the sample's phase, times magCur. iSeg is the segment
+// holding c0 and moves on with the samples.
+void FillA(const PassInputs& in, const Slice& slice, int c0, int c1, int& iSeg, double& dRunA, Scratch& sc) {
+  const int iSliceEnd = slice.iStart + slice.iCount;
+  const bool bMag = in.params.iKind == rkDistortion;
+  double* pPoints = sc.points.data();
+  double* pA = sc.dA - c0;  // indexed by sample
+  for (;;) {
+    const Segment& g = slice.seg[iSeg];
+    const int iSegEnd = iSeg + 1 < slice.nSegments ? slice.seg[iSeg + 1].iBegin : iSliceEnd;
+    const int a = g.iBegin > c0 ? g.iBegin : c0;
+    const int b = iSegEnd < c1 ? iSegEnd : c1;
+    const int h = g.iFree < a ? a : (g.iFree > b ? b : g.iFree);
+    for (int i = a; i < h; ++i) pA[i] = dRunA;
+    if (bMag) {
+      for (int i = a; i < b; ++i) sc.dMag[i - c0] = g.dMag;
     }
-    slice.dA[q] = dA;
+    if (h < b) {
+      pPoints[in.nPoints - 1] = g.dSeam;
+      // The phases first, in a loop of divisions with no dependence between samples.
+      for (int i = h; i < b; ++i) pA[i] = TimeAt(in, g.dT0, i) / g.dPcur;
+      if (h == g.iBegin) pA[h] = g.dTFirst / g.dPcur;
+      for (int i = h; i < b; ++i) pA[i] = EnvelopeAt(pPoints, in.nPoints, in.pNodePhase, pA[i]) * g.dMag;
+      dRunA = pA[b - 1];
+    }
+    if (iSegEnd > c1) return;
+    ++iSeg;
+    if (iSegEnd == c1) return;
   }
 }
 
-// The gain of every sample: a held A is the A that set the held gain, so recomputing pow from it gives
+// The gain of samples [c0, c1): a held A is the A that set the held gain, so recomputing pow from it gives
 // the held gain's very bits; runs of one A reuse the last result.
-void FillGains(const Slice& slice, double* pGain) {
+void FillGains(const Slice& slice, int c0, int c1, Scratch& sc) {
+  const int iUnitEnd = slice.iStart + slice.iUnit;
   std::uint64_t uLastA = 0;
   double dLastGain = 1;
   bool bHave = false;
-  for (int q = 0; q < slice.iCount; ++q) {
-    if (q < slice.iUnit) {
-      pGain[q] = 1;
+  for (int i = c0; i < c1; ++i) {
+    const int q = i - c0;
+    if (i < iUnitEnd) {
+      sc.dGain[q] = 1;
       continue;
     }
-    const double dA = slice.dA[q];
+    const double dA = sc.dA[q];
     const std::uint64_t uA = std::bit_cast<std::uint64_t>(dA);
     if (!bHave || uA != uLastA) {
       dLastGain = std::pow(20.0, (dA * 10 - 10) * 0.1);
       uLastA = uA;
       bHave = true;
     }
-    pGain[q] = dLastGain;
+    sc.dGain[q] = dLastGain;
   }
 }
 
-// Everything per sample that does not depend on other samples' outputs.
-void RunSlice(const PassInputs& in, Slice& slice, SeamlessCo& envelope, Scratch& scratch) {
-  const int n = slice.iCount;
-  if (n == 0) return;
-  FillA(slice, envelope);
+// The samples [c0, c1): y (unrounded) into pY, indexed from c0, and its single-precision value into pOut.
+void EvaluateRange(const PassInputs& in, const Slice& slice, int c0, int c1, int& iSeg, double& dRunA,
+                   Scratch& sc, float* pOut, double* pY) {
+  const int n = c1 - c0;
+  const int iKind = in.params.iKind;
+  FillA(in, slice, c0, c1, iSeg, dRunA, sc);
+  if (iKind != rkDetonation) FillGains(slice, c0, c1, sc);
   const std::int16_t* s = in.pSamples;
   const double D = in.params.dMaxDelay;
-  const int i0 = slice.iStart;
-  double* pGain = scratch.dGain;
-  FillGains(slice, pGain);
-  switch (in.params.iKind) {
+  const double* pGain = sc.dGain;
+  switch (iKind) {
     case rkAmplitude:
-      for (int q = 0; q < n; ++q) slice.dY[q] = s[i0 + q] * pGain[q];
+      for (int q = 0; q < n; ++q) pY[q] = s[c0 + q] * pGain[q];
       break;
     case rkDistortion:
       for (int q = 0; q < n; ++q) {
-        const int i = i0 + q;
+        const int i = c0 + q;
         const double x = s[i];
         const double L = RecentPeak(s, i) * pGain[q];
-        slice.dY[q] = std::fabs(x / slice.dMag[q]) > L ? (x > 0 ? L : -L) : x;
+        pY[q] = std::fabs(x / sc.dMag[q]) > L ? (x > 0 ? L : -L) : x;
       }
       break;
     case rkDetonation:
     case rkAmpDet:
-      for (int q = 0; q < n; ++q) scratch.dPos[q] = (i0 + q) - (slice.dA[q] - 0.5) * D;
+      for (int q = 0; q < n; ++q) sc.dPos[q] = (c0 + q) - (sc.dA[q] - 0.5) * D;
       break;
     case rkFrequency:
     case rkAmpFreq: {
-      int iMod = i0 % in.nModulator;
+      int iMod = c0 % in.nModulator;
       for (int q = 0; q < n; ++q) {
         const double m = in.pModulator[iMod];
-        scratch.dPos[q] = (i0 + q) - m / (pGain[q] + 0.0001) * D;
+        sc.dPos[q] = (c0 + q) - m / (pGain[q] + 0.0001) * D;
         if (++iMod == in.nModulator) iMod = 0;
       }
       break;
     }
   }
-  const int iKind = in.params.iKind;
-  if (iKind == rkAmplitude || iKind == rkDistortion) return;
-  ReadAtBatch(*in.pInterpolator, s, in.nSamples, scratch.dPos, n, scratch.dRead);
-  if (iKind == rkAmpDet || iKind == rkAmpFreq) {
-    for (int q = 0; q < n; ++q) slice.dY[q] = scratch.dRead[q] * pGain[q];
-  } else {
-    for (int q = 0; q < n; ++q) slice.dY[q] = scratch.dRead[q];
+  if (iKind != rkAmplitude && iKind != rkDistortion) {
+    const bool bTimesGain = iKind == rkAmpDet || iKind == rkAmpFreq;
+    ReadAtBatch(*in.pInterpolator, s, in.nSamples, sc.dPos, n, bTimesGain ? sc.dRead : pY);
+    if (bTimesGain) {
+      for (int q = 0; q < n; ++q) pY[q] = sc.dRead[q] * pGain[q];
+    }
   }
-}
-
-// The outputs in single precision, and their sum in double, in sample order.
-void Finish(const Slice& slice, float* pOut, double& dSum) {
-  double dLocal = dSum;
-  float* p = pOut + slice.iStart;
-  for (int q = 0; q < slice.iCount; ++q) {
-    p[q] = static_cast<float>(slice.dY[q]);
-    dLocal = dLocal + slice.dY[q];
-  }
-  dSum = dLocal;
+  for (int q = 0; q < n; ++q) pOut[c0 + q] = static_cast<float>(pY[q]);
 }
 
 void RunSingle(const PassInputs& in, SequentialState& st, SeamlessCo& envelope, TProgressWrapper& progress,
-               float* pOut, double& dSum) {
+               Scratch& sc, float* pOut, double& dSum) {
   const auto pSlice = std::make_unique<Slice>();
-  const auto pScratch = std::make_unique<Scratch>();
-  SeamlessCo local(envelope);
-  for (int i = 0; i < in.nSamples; i += kChunk) {
-    const int n = in.nSamples - i < kChunk ? in.nSamples - i : kChunk;
-    RunInOrder(in, st, envelope, progress, *pSlice, i, n);
-    RunSlice(in, *pSlice, local, *pScratch);
-    Finish(*pSlice, pOut, dSum);
+  std::vector<double> y(kSub);
+  for (int i = 0; i < in.nSamples;) {
+    const int nMax = in.nSamples - i < kSub ? in.nSamples - i : kSub;
+    const int n = RunInOrder(in, st, envelope, progress, *pSlice, i, nMax);
+    int iSeg = 0;
+    double dRunA = pSlice->dCarryA;
+    EvaluateRange(in, *pSlice, i, i + n, iSeg, dRunA, sc, pOut, y.data());
+    double dLocal = dSum;
+    for (int q = 0; q < n; ++q) dLocal = dLocal + y[q];
+    dSum = dLocal;
+    i += n;
   }
 }
 
+}  // namespace
+
+namespace {
+
 // A three-stage pipeline in rounds of one slice per worker: while the workers evaluate round r, the
-// calling thread runs the in-order part of round r + 1 and collects round r - 1 in sample order.
+// calling thread runs the in-order part of round r + 1 and sums round r - 1 in sample order. The mean
+// is then removed by all threads, each over its own part of the output.
 void RunThreaded(const PassInputs& in, int nWorkers, SequentialState& st, SeamlessCo& envelope,
                  TProgressWrapper& progress, float* pOut, double& dSum) {
-  const long long nPerRound = static_cast<long long>(nWorkers) * kChunk;
-  const int nRounds = static_cast<int>((in.nSamples + nPerRound - 1) / nPerRound);
-  std::vector<Slice> slices(3 * static_cast<std::size_t>(nWorkers));
-  std::barrier<> sync(nWorkers + 1);
-  auto slice = [&](int iRound, int w) -> Slice& { return slices[(iRound % 3) * nWorkers + w]; };
+  const std::size_t nBuffers = 3 * static_cast<std::size_t>(nWorkers);
+  std::vector<Slice> slices(nBuffers);
+  std::vector<double> ys(nBuffers * kWorkerSlice);
+  auto index = [&](int iRound, int w) { return static_cast<std::size_t>(iRound % 3) * nWorkers + w; };
+  // The calling thread decides before each wait whether that round was the last; the barrier's completion
+  // step, run while every thread waits, publishes it, so no thread reads it while it is being written.
+  bool bStopNext = false;
+  bool bStop = false;
+  const auto onRoundEnd = [&]() noexcept { bStop = bStopNext; };
+  std::barrier sync(nWorkers + 1, onRoundEnd);
+  double dMean = 0;
+  const int nParts = nWorkers + 1;
+  auto removeMean = [&](int iPart) {
+    const int i0 = static_cast<int>(static_cast<long long>(in.nSamples) * iPart / nParts);
+    const int i1 = static_cast<int>(static_cast<long long>(in.nSamples) * (iPart + 1) / nParts);
+    for (int i = i0; i < i1; ++i) pOut[i] = static_cast<float>(pOut[i] - dMean);
+  };
 
   std::vector<std::thread> workers;
   workers.reserve(nWorkers);
   for (int w = 0; w < nWorkers; ++w) {
     workers.emplace_back([&, w] {
       const auto pScratch = std::make_unique<Scratch>();
-      SeamlessCo local(envelope);  // read before the calling thread writes a seam: copies end at the first wait
+      // Read before the calling thread writes a seam: copies end at the first wait.
+      pScratch->points.assign(envelope.Data(), envelope.Data() + in.nPoints);
       sync.arrive_and_wait();
-      for (int p = 0; p <= nRounds + 1; ++p) {
-        const int r = p - 1;
-        if (r >= 0 && r < nRounds) RunSlice(in, slice(r, w), local, *pScratch);
+      for (int p = 0;; ++p) {
+        if (p >= 1) {
+          const std::size_t k = index(p - 1, w);
+          const Slice& slice = slices[k];
+          int iSeg = 0;
+          double dRunA = slice.dCarryA;
+          double* pY = ys.data() + k * kWorkerSlice;
+          const int iEnd = slice.iStart + slice.iCount;
+          for (int c0 = slice.iStart; c0 < iEnd; c0 += kSub) {
+            const int c1 = iEnd - c0 < kSub ? iEnd : c0 + kSub;
+            EvaluateRange(in, slice, c0, c1, iSeg, dRunA, *pScratch, pOut, pY + (c0 - slice.iStart));
+          }
+        }
         sync.arrive_and_wait();
+        if (bStop) break;
       }
+      sync.arrive_and_wait();  // the mean is known
+      removeMean(w);
     });
   }
   sync.arrive_and_wait();  // every worker has its copy of the envelope
-  for (int p = 0; p <= nRounds + 1; ++p) {
-    if (p < nRounds) {
-      for (int w = 0; w < nWorkers; ++w) {
-        const long long iStart = p * nPerRound + static_cast<long long>(w) * kChunk;
-        const long long iLeft = in.nSamples - iStart;
-        const int n = iLeft <= 0 ? 0 : (iLeft < kChunk ? static_cast<int>(iLeft) : kChunk);
-        RunInOrder(in, st, envelope, progress, slice(p, w), n ? static_cast<int>(iStart) : 0, n);
+  int iNext = 0;
+  int nRounds = -1;
+  for (int p = 0;; ++p) {
+    for (int w = 0; w < nWorkers; ++w) {
+      Slice& slice = slices[index(p, w)];
+      if (iNext < in.nSamples) {
+        const int nMax = in.nSamples - iNext < kWorkerSlice ? in.nSamples - iNext : kWorkerSlice;
+        iNext += RunInOrder(in, st, envelope, progress, slice, iNext, nMax);
+      } else {
+        slice.iCount = 0;
       }
     }
+    if (nRounds < 0 && iNext >= in.nSamples) nRounds = p + 1;
     if (p >= 2) {
-      for (int w = 0; w < nWorkers; ++w) Finish(slice(p - 2, w), pOut, dSum);
+      double dLocal = dSum;
+      for (int w = 0; w < nWorkers; ++w) {
+        const std::size_t k = index(p - 2, w);
+        const double* pY = ys.data() + k * kWorkerSlice;
+        for (int q = 0; q < slices[k].iCount; ++q) dLocal = dLocal + pY[q];
+      }
+      dSum = dLocal;
     }
+    bStopNext = nRounds >= 0 && p >= nRounds + 1;
     sync.arrive_and_wait();
+    if (bStop) break;
   }
+  dMean = dSum / in.nSamples;
+  sync.arrive_and_wait();
+  removeMean(nWorkers);
   for (std::thread& worker : workers) worker.join();
 }
 
@@ -296,15 +413,20 @@ void ApplyRhythm(const std::int16_t* pSamples, int nSamples, double dFs, const R
   const CInterpolator interpolator;
   if (nSamples <= 0) return;
 
-  const PassInputs in{pSamples, nSamples, dFs, params, modulator.Data(), modulator.GetSize(), &interpolator};
+  const int nPoints = envelope.GetCount() + 1;
+  std::vector<double> nodePhase(nPoints);
+  for (int i = 0; i + 1 < nPoints; ++i) nodePhase[i] = static_cast<double>(i) / (nPoints - 1);
+  const PassInputs in{pSamples,           nSamples,      dFs,     params, modulator.Data(), modulator.GetSize(),
+                      &interpolator,      nPoints,       nodePhase.data()};
   double dSum = 0;
-  const int nThreads = params.iThreads;
-  if (nThreads <= 1 || nSamples <= kChunk) {
-    RunSingle(in, st, envelope, progress, pOut, dSum);
-  } else {
-    RunThreaded(in, nThreads, st, envelope, progress, pOut, dSum);
+  const int nWorkers = params.iThreads < nSamples / kWorkerSlice ? params.iThreads : nSamples / kWorkerSlice;
+  if (params.iThreads > 1 && nWorkers >= 2) {
+    RunThreaded(in, nWorkers, st, envelope, progress, pOut, dSum);
+    return;
   }
-
+  const auto pScratch = std::make_unique<Scratch>();
+  pScratch->points.assign(envelope.Data(), envelope.Data() + nPoints);
+  RunSingle(in, st, envelope, progress, *pScratch, pOut, dSum);
   const double dMean = dSum / nSamples;
   for (int i = 0; i < nSamples; ++i) pOut[i] = static_cast<float>(pOut[i] - dMean);
 }

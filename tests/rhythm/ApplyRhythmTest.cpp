@@ -325,6 +325,8 @@ TEST(ApplyRhythm, FastPathMatchesTheInOrderPassBitForBit) {
       {"negative periods", 0.05, 3, 2, 441, false},
       {"huge", 0.05, 1e4, 1e4, 1e30, false},
       {"NaN point", 0.05, 0.2, 0.2, 441, true},
+      // About two samples a period: many boundaries per slice of the fast path.
+      {"short periods", 2 / 44100.0, 0.3, 0.4, 441, false},
   };
   for (const Case& c : cases) {
     for (int iKind = 0; iKind <= rkAmpFreq; ++iKind) {
