@@ -176,17 +176,6 @@ int RunInOrder(const PassInputs& in, SequentialState& st, SeamlessCo& envelope, 
   return slice.iCount;
 }
 
-// SeamlessCo::ValueAt on the points p, with the node phases i / (n - 1) looked up rather than divided
-// anew (the same quotients): t in single precision, 1 - t in single precision, products and sum in double.
-inline double EnvelopeAt(const double* p, int n, const double* pNodePhase, double dPhase) {
-  if (!(dPhase >= 0.0)) dPhase = 0.0;
-  if (dPhase > 1.0) dPhase = 1.0;
-  const int i = static_cast<int>(std::floor((n - 1) * dPhase));
-  if (i >= n - 1) return p[i];
-  const float t = static_cast<float>((dPhase - pNodePhase[i]) * (n - 1));
-  return p[i + 1] * t + p[i] * (1 - t);
-}
-
 // A of the samples [c0, c1) into sc.dA: a held sample keeps the A before it (dRunA), a free one reads the
 // envelope, its seam as it was for the sample, at the sample's phase, times magCur. iSeg is the segment
 // holding c0 and moves on with the samples.
@@ -210,7 +199,7 @@ void FillA(const PassInputs& in, const Slice& slice, int c0, int c1, int& iSeg, 
       // The phases first, in a loop of divisions with no dependence between samples.
       for (int i = h; i < b; ++i) pA[i] = TimeAt(in, g.dT0, i) / g.dPcur;
       if (h == g.iBegin) pA[h] = g.dTFirst / g.dPcur;
-      for (int i = h; i < b; ++i) pA[i] = EnvelopeAt(pPoints, in.nPoints, in.pNodePhase, pA[i]) * g.dMag;
+      EnvelopeBatch(pPoints, in.nPoints, in.pNodePhase, g.dMag, pA + h, b - h, pA + h);
       dRunA = pA[b - 1];
     }
     if (iSegEnd > c1) return;
@@ -235,7 +224,7 @@ void FillGains(const Slice& slice, int c0, int c1, Scratch& sc) {
     const double dA = sc.dA[q];
     const std::uint64_t uA = std::bit_cast<std::uint64_t>(dA);
     if (!bHave || uA != uLastA) {
-      dLastGain = std::pow(20.0, (dA * 10 - 10) * 0.1);
+      dLastGain = RhythmGain(dA);
       uLastA = uA;
       bHave = true;
     }

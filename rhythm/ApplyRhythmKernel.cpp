@@ -167,3 +167,54 @@ __attribute__((target_clones("avx2", "default"), optimize("no-code-hoisting"))) 
     }
   }
 }
+
+namespace {
+
+typedef float F4 __attribute__((vector_size(16)));
+
+}  // namespace
+
+// SeamlessCo::ValueAt four phases at a time: the phase clamped to [0, 1] (NaN to 0), the point below it
+// found by truncation (the floor, since the product is not negative), the weight t and 1 - t in single
+// precision, the two products and their sum in double.
+__attribute__((target_clones("avx2", "default"))) void EnvelopeBatch(const double* p, int n,
+                                                                      const double* pNodePhase, double dMag,
+                                                                      const double* pPhase, int nCount,
+                                                                      double* pA) {
+  const double dLast = n - 1;
+  int q = 0;
+  for (; q + kLanes <= nCount; q += kLanes) {
+    V4 ph;
+    std::memcpy(&ph, pPhase + q, sizeof ph);
+    const V4 vZero = {0, 0, 0, 0};
+    const V4 vOne = {1, 1, 1, 1};
+    ph = ph >= 0.0 ? ph : vZero;
+    ph = ph > 1.0 ? vOne : ph;
+    const I4 i = __builtin_convertvector(dLast * ph, I4);
+    V4 vNode, vLo, vHi;
+    for (int l = 0; l < kLanes; ++l) {
+      const bool bInner = i[l] < n - 1;
+      vNode[l] = bInner ? pNodePhase[i[l]] : 0.0;
+      vLo[l] = p[i[l]];
+      vHi[l] = bInner ? p[i[l] + 1] : 0.0;
+    }
+    const F4 t = __builtin_convertvector((ph - vNode) * dLast, F4);
+    const F4 u = 1 - t;
+    const V4 vRead = vHi * __builtin_convertvector(t, V4) + vLo * __builtin_convertvector(u, V4);
+    const M4 mInner = __builtin_convertvector(i, M4) < static_cast<long long>(n - 1);
+    const V4 vA = (mInner ? vRead : vLo) * dMag;
+    std::memcpy(pA + q, &vA, sizeof vA);
+  }
+  for (; q < nCount; ++q) {
+    double ph = pPhase[q];
+    if (!(ph >= 0.0)) ph = 0.0;
+    if (ph > 1.0) ph = 1.0;
+    const int i = static_cast<int>(dLast * ph);
+    if (i >= n - 1) {
+      pA[q] = p[i] * dMag;
+    } else {
+      const float t = static_cast<float>((ph - pNodePhase[i]) * dLast);
+      pA[q] = (p[i + 1] * t + p[i] * (1 - t)) * dMag;
+    }
+  }
+}
