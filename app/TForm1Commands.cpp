@@ -22,14 +22,14 @@ GeneratorResult TForm1::GenerateSource(Block& block, double dFreq, double dBand)
 }
 
 // The sound is generated into a new signal, which replaces the current one only once it is complete: a
-// refused duration or a failed generation leaves the old sound and the display as they were.
+// refused duration or a failed generation leaves the old sound, its playback and the display as they
+// were. The old sound plays on while the new one is made; the device reads only the old samples.
 void TForm1::NoiseButtonClick() {
   if (!ModelForm->Execute(&dModelDuration, &dModelFreq, &dModelBand)) return;
   if (const char* pszRefusal = CreateCommand::RefuseDuration(dModelDuration)) {
     Messages().ErrorBox(pszRefusal);
     return;
   }
-  if (m_pSignal) PlayBtnClick(nullptr);  // stops it and shows "&Play"
   auto pSignal = std::make_unique<WaveSignal>(Image1->Canvas());
   const GeneratorResult eResult = CreateCommand::Fill(*pSignal, dModelDuration, dModelFreq, dModelBand,
                                                       ProgressBar1, GeneratorSeeding::ReseedFromClock);
@@ -37,6 +37,7 @@ void TForm1::NoiseButtonClick() {
     Messages().ErrorBox(GeneratorMessage(eResult));
     return;
   }
+  if (m_pSignal) PlayBtnClick(nullptr);  // stops it and shows "&Play" before it goes
   m_pSignal = std::move(pSignal);
   m_pSignal->Draw();
   m_pSignal->ShowInfo(Image1, 0);

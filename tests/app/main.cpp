@@ -8,7 +8,9 @@
 #include "platform/qt/QtMessages.h"
 #include "tests/app/PlatformQtTest.h"
 #include "tests/app/ModalAnswers.h"
+#include "tests/app/TForm1CommandsTest.h"
 #include "tests/app/TForm1Test.h"
+#include "tests/app/TModelFormTest.h"
 
 // The window tests run under the offscreen platform, with the program's own application object (it
 // reports exceptions from handlers) and message boxes.
@@ -34,6 +36,14 @@ int main(int argc, char** argv) {
   }
   {
     TForm1Test test;
+    iStatus |= QTest::qExec(&test, argc, argv);
+  }
+  {
+    TModelFormTest test;
+    iStatus |= QTest::qExec(&test, argc, argv);
+  }
+  {
+    TForm1CommandsTest test;
     iStatus |= QTest::qExec(&test, argc, argv);
   }
   SetMessages(nullptr);

@@ -1,0 +1,402 @@
+#include "tests/app/TForm1CommandsTest.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+#include "app/TForm1.h"
+#include "app/TModelForm.h"
+#include "platform/ParseFloatText.h"
+#include "platform/qt/QtImage.h"
+#include "platform/qt/QtProgressBar.h"
+#include "rhythm/RhythmCommand.h"
+#include "source/CreateCommand.h"
+#include "tests/app/ModalAnswers.h"
+
+namespace {
+
+void Click(QPushButton* pButton) { QTest::mouseClick(pButton, Qt::LeftButton); }
+
+// What the Model dialog showed before it was answered, and its caption after the typing.
+struct ModelSeen {
+  QString sDuration, sFreq, sBand, sCaption;
+  bool bDurationShown = false;
+};
+
+// Answers the Model dialog: types the texts given (null: left alone), then OK, or Cancel when bOk is false.
+ModalAnswers::TAnswer Model(const char* pszDuration, const char* pszFreq, const char* pszBand,
+                            ModelSeen* pSeen = nullptr, bool bOk = true) {
+  return [=](QWidget* w) {
+    auto* pForm = qobject_cast<TModelForm*>(w);
+    if (!pForm) return w->close(), void();
+    if (pSeen) {
+      pSeen->sDuration = pForm->DurationEdit->text();
+      pSeen->sFreq = pForm->FreqEdit->text();
+      pSeen->sBand = pForm->BandEdit->text();
+      pSeen->bDurationShown = pForm->DurationEdit->isVisible() && pForm->DurationLabel->isVisible();
+    }
+    if (pszDuration) pForm->DurationEdit->setText(QString::fromUtf8(pszDuration));
+    if (pszFreq) pForm->FreqEdit->setText(QString::fromUtf8(pszFreq));
+    if (pszBand) pForm->BandEdit->setText(QString::fromUtf8(pszBand));
+    if (pSeen) pSeen->sCaption = pForm->windowTitle();
+    Click(bOk ? pForm->OkBtn : pForm->CancelBtn);
+  };
+}
+
+std::vector<std::int16_t> Samples(WaveSignal* pSignal) {
+  return std::vector<std::int16_t>(pSignal->GetData(0), pSignal->GetData(0) + pSignal->GetLength());
+}
+
+QByteArray FileBytes(const QString& sPath) {
+  QFile f(sPath);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+std::vector<double> Points(SeamlessCo& envelope) {
+  return std::vector<double>(envelope.Data(), envelope.Data() + envelope.GetSize());
+}
+
+// A window with a 0.1 s sine made through "&Create".
+void CreateSine(TForm1& form, const char* pszDuration = "0.1") {
+  ModalAnswers answers{Model(pszDuration, "1000", "0")};
+  Click(form.NoiseButton);
+}
+
+}  // namespace
+
+void TForm1CommandsTest::initTestCase() {
+  QVERIFY(m_Dir.isValid());
+  m_pModelForm = new TModelForm;
+  ModelForm = m_pModelForm;
+  m_pDevice = new ScriptedWaveOut;
+  m_pOldDevice = SetWaveOut(m_pDevice);
+}
+
+void TForm1CommandsTest::cleanupTestCase() {
+  SetWaveOut(m_pOldDevice);
+  delete m_pDevice;
+  ModelForm = nullptr;
+  delete m_pModelForm;
+}
+
+void TForm1CommandsTest::init() {
+  m_pDevice->m_Calls.clear();
+  m_pDevice->m_Notices.clear();
+  m_pDevice->m_Fail.clear();
+}
+
+void TForm1CommandsTest::createAsksForTheSoundAndMakesIt() {
+  TForm1 form;
+  ModelSeen seen;
+  {
+    ModalAnswers answers{Model("3", "5", "6", &seen, false)};
+    Click(form.NoiseButton);
+    QCOMPARE(answers.Left(), 0);
+  }
+  QCOMPARE(seen.sDuration, QStringLiteral("10"));
+  QCOMPARE(seen.sFreq, QStringLiteral("1000.0"));
+  QCOMPARE(seen.sBand, QStringLiteral("400.0"));
+  QVERIFY(seen.bDurationShown);
+  QVERIFY(!form.Signal());  // cancelled: nothing made, nothing remembered
+  QCOMPARE(form.dModelDuration, 10.0);
+  QCOMPARE(form.dModelFreq, 1000.0);
+  QCOMPARE(form.dModelBand, 400.0);
+
+  {
+    ModalAnswers answers{Model("0.1", "1000", "0", &seen)};
+    Click(form.NoiseButton);
+  }
+  QCOMPARE(seen.sCaption, QStringLiteral("Sine"));
+  QCOMPARE(form.dModelDuration, 0.100000001490116119384765625);
+  QCOMPARE(form.dModelBand, 0.0);
+  QVERIFY(form.Signal());
+  QCOMPARE(form.Signal()->GetLength(), 4410);
+  QCOMPARE(form.Signal()->GetSampleRate(), 44100);
+  WaveSignal expected(nullptr);
+  QCOMPARE(CreateCommand::Fill(expected, form.dModelDuration, 1000, 0, nullptr, GeneratorSeeding::ContinueSequence),
+           GeneratorResult::Ok);
+  QVERIFY(Samples(form.Signal()) == Samples(&expected));
+  QCOMPARE(form.Image1->toolTip(), QStringLiteral("4410 counts\n0.10 sec"));
+  QCOMPARE(form.ProgressBar1->Position(), 0);
+  int iBlue = 0;
+  for (int x = 0; x < 539; ++x) iBlue += form.Image1->Picture()->Pixel(x, 44) == clBlue;
+  QVERIFY(iBlue > 100);  // the sine is drawn
+
+  // 0.1 s comes back in whole seconds; white noise replaces the sine.
+  {
+    ModalAnswers answers{Model("0.2", "0", nullptr, &seen)};
+    Click(form.NoiseButton);
+  }
+  QCOMPARE(seen.sDuration, QStringLiteral("0"));
+  QCOMPARE(seen.sCaption, QStringLiteral("Noise"));
+  QCOMPARE(form.Signal()->GetLength(), 8820);
+  QVERIFY(Samples(form.Signal()) != Samples(&expected));
+}
+
+void TForm1CommandsTest::createRefusesWhatCannotBeMadeAndChangesNothing() {
+  TForm1 form;
+  CreateSine(form);
+  WaveSignal* pOld = form.Signal();
+  const std::vector<std::int16_t> old = Samples(pOld);
+  const QImage picture = form.Image1->Picture()->Image().copy();
+  Click(form.PlayBtn);
+  m_pDevice->m_Calls.clear();
+
+  struct Row {
+    const char *pszDuration, *pszFreq, *pszBand;
+    const char* pszMessage;
+  } rows[] = {
+      {"0", "1000", "400", CreateCommand::RefuseDuration(0)},
+      {"0.00001", "1000", "400", CreateCommand::RefuseDuration(ParseFloatText("0.00001"))},
+      {"1e9", "1000", "400", CreateCommand::RefuseDuration(1e9)},
+      {"1e39", "1000", "400", CreateCommand::RefuseDuration(ParseFloatText("1e39"))},
+      {"1", "1e39", "0", GeneratorMessage(GeneratorResult::SineStepNotFinite)},
+  };
+  for (const Row& r : rows) {
+    QVERIFY(r.pszMessage && *r.pszMessage);
+    QString sCaption, sText;
+    {
+      ModalAnswers answers{Model(r.pszDuration, r.pszFreq, r.pszBand), ModalAnswers::Box(&sCaption, &sText)};
+      Click(form.NoiseButton);
+      QCOMPARE(answers.Left(), 0);
+    }
+    QCOMPARE(sCaption, QStringLiteral("Error"));
+    QCOMPARE(sText, QString::fromUtf8(r.pszMessage));
+    QCOMPARE(form.Signal(), pOld);
+    QVERIFY(Samples(form.Signal()) == old);
+    QCOMPARE(form.Image1->Picture()->Image(), picture);
+    QCOMPARE(form.PlayBtn->text(), QStringLiteral("Sto&p"));  // still playing
+    QCOMPARE(m_pDevice->Calls(), std::string());
+  }
+}
+
+void TForm1CommandsTest::createWhilePlayingStopsTheOldSoundFirst() {
+  TForm1 form;
+  CreateSine(form);
+  Click(form.PlayBtn);
+  m_pDevice->m_Calls.clear();
+  {
+    // A cancelled dialog leaves the sound playing.
+    ModalAnswers answers{Model(nullptr, nullptr, nullptr, nullptr, false)};
+    Click(form.NoiseButton);
+  }
+  QCOMPARE(m_pDevice->Calls(), std::string());
+  QCOMPARE(form.PlayBtn->text(), QStringLiteral("Sto&p"));
+  CreateSine(form, "0.2");
+  QCOMPARE(m_pDevice->Calls(), std::string("BreakLoop Pause Reset UnprepareHeader Close"));
+  QCOMPARE(m_pDevice->m_iOpen, 0);
+  QCOMPARE(form.PlayBtn->text(), QStringLiteral("&Play"));
+  QCOMPARE(form.Signal()->GetLength(), 8820);
+}
+
+// With both deviations 0 the pass draws nothing that matters, so the core, given the same sound and
+// envelope, must give the same file bytes for every kind; the Frequency kinds use a sine modulator.
+void TForm1CommandsTest::rhythmOfEveryKindSavesWhatTheCoreComputes() {
+  TForm1 form;
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  {
+    ModalAnswers answers{Model("1", "1000", "400")};
+    Click(form.NoiseButton);
+  }
+  QVERIFY(form.Signal());
+  Click(form.TestButton);
+  form.PeriodEdit->setText(QStringLiteral("0.25"));
+  form.MaxDelayEdit->setText(QStringLiteral("10"));
+  form.TimeDeviationEdit->setText(QStringLiteral("0"));
+  form.MagnDeviationEdit->setText(QStringLiteral("0"));
+
+  for (int iKind = 0; iKind < 6; ++iKind) {
+    const std::vector<std::int16_t> before = Samples(form.Signal());
+    SeamlessCo envelope(form.Envelope().GetCount(), 0.0);
+    envelope.Copy(form.Envelope());  // the seam too, as the last pass left it
+    QTest::mouseClick(form.ModulationItems[iKind], Qt::LeftButton, {}, QPoint(4, 8));
+    QCOMPARE(form.ModulationIndex(), iKind);
+
+    const bool bFrequencyKind = iKind >= 4;
+    ModelSeen seen;
+    {
+      ModalAnswers answers{Model(nullptr, "50", "0", &seen)};
+      Click(form.RhythmButton);
+      QCOMPARE(answers.Left(), bFrequencyKind ? 0 : 1);  // the dialog only for the Frequency kinds
+    }
+    if (iKind == 4) {
+      QCOMPARE(seen.sFreq, QStringLiteral("100.0"));
+      QCOMPARE(seen.sBand, QStringLiteral("40.0"));
+      QVERIFY(!seen.bDurationShown);
+      QCOMPARE(seen.sCaption, QStringLiteral("Sine"));
+    }
+    if (iKind == 5) QCOMPARE(seen.sFreq, QStringLiteral("50.0"));
+    QCOMPARE(form.ProgressBar1->Position(), 0);
+    const QString sSaved = Path(qPrintable(QStringLiteral("kind%1.wav").arg(iKind)));
+    {
+      ModalAnswers answers{ModalAnswers::File(sSaved)};
+      Click(form.SaveButton);
+    }
+
+    WaveSignal expected(nullptr);
+    expected.SetLength(static_cast<int>(before.size()));
+    std::memcpy(expected.GetData(0), before.data(), before.size() * sizeof(std::int16_t));
+    RhythmCommandInput input;
+    input.fPeriod = 0.25f;
+    input.fMaxDelayMs = 10;
+    input.fTimeDevPct = 0;
+    input.fMagnDevPct = 0;
+    input.iKind = iKind;
+    double dFreq = 50, dBand = 0;
+    QCOMPARE(RhythmCommand::Run(&expected, input, envelope, dFreq, dBand, [](double&, double&) { return true; },
+                                nullptr, GeneratorSeeding::ContinueSequence),
+             RhythmOutcome::Done);
+    const QString sExpected = Path(qPrintable(QStringLiteral("core%1.wav").arg(iKind)));
+    QVERIFY(expected.Save(sExpected.toLocal8Bit().constData()));
+    const QByteArray saved = FileBytes(sSaved);
+    QCOMPARE(saved.size(), 44 + 2 * 44100);
+    QVERIFY2(saved == FileBytes(sExpected), qPrintable(QStringLiteral("kind %1").arg(iKind)));
+    QVERIFY(Samples(form.Signal()) != before);  // the pass did change the sound
+  }
+  QCOMPARE(form.dModulatorFreq, 50.0);
+  QCOMPARE(form.dModulatorBand, 0.0);
+  QCOMPARE(form.dModelFreq, 1000.0);  // "&Create" keeps its own values
+}
+
+void TForm1CommandsTest::rhythmRefusalsChangeNothing() {
+  const QString sTitle = QStringLiteral("Tamborel");
+  QCOMPARE(QCoreApplication::applicationName(), sTitle);
+  struct Row {
+    bool bSound;
+    const char* pszPeriod;
+    int iKind;
+    QString sCaption, sText;  // empty: no box, the Model dialog is cancelled
+  } rows[] = {
+      {false, "abc", 2, sTitle, "Source signal should be generated or loaded first."},
+      {true, "abc", 2, sTitle, "Wrong period value."},
+      {true, "-1", 0, sTitle, "Wrong period value."},
+      {true, "1e-9", 2, sTitle, "Wrong period value."},  // shorter than a sample
+      {true, "1e-9", 4, sTitle, "Wrong period value."},
+      {true, "1e5", 4, "Error", "The period is too long for a modulator: at most 3043 seconds."},
+      {true, "1", 5, {}, {}},
+  };
+  for (const Row& r : rows) {
+    TForm1 form;
+    if (r.bSound) CreateSine(form);
+    const std::vector<std::int16_t> before = r.bSound ? Samples(form.Signal()) : std::vector<std::int16_t>();
+    const std::vector<double> envelope = Points(form.Envelope());
+    form.PeriodEdit->setText(QString::fromUtf8(r.pszPeriod));
+    form.SetModulationIndex(r.iKind);
+    QString sCaption, sText;
+    {
+      ModalAnswers answers{r.sText.isEmpty() ? Model(nullptr, "77", "0", nullptr, false)
+                                             : ModalAnswers::Box(&sCaption, &sText)};
+      Click(form.RhythmButton);
+      QCOMPARE(answers.Left(), 0);
+    }
+    QCOMPARE(sCaption, r.sCaption);
+    QCOMPARE(sText, r.sText);
+    QCOMPARE(form.Signal() != nullptr, r.bSound);
+    if (r.bSound) QVERIFY(Samples(form.Signal()) == before);
+    QVERIFY(Points(form.Envelope()) == envelope);
+    QCOMPARE(form.dModulatorFreq, 100.0);
+    QCOMPARE(form.dModulatorBand, 40.0);
+  }
+}
+
+void TForm1CommandsTest::envelopeIsDrawnWithTheMouse() {
+  TForm1 form;
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  QtImage* pStrip = form.RhythmImage;
+  SeamlessCo& e = form.Envelope();
+  const std::vector<double> flat = Points(e);
+  const QImage start = pStrip->Picture()->Image().copy();
+
+  QTest::mouseMove(pStrip, QPoint(50, 10));  // no button: nothing
+  QVERIFY(Points(e) == flat);
+
+  QTest::mousePress(pStrip, Qt::LeftButton, {}, QPoint(10, 0));
+  QCOMPARE(e[10], 1.0);
+  QTest::mouseMove(pStrip, QPoint(14, 36));  // four columns skipped at once
+  for (int i = 10; i < 14; ++i) QCOMPARE(e[i], 0.75);
+  QCOMPARE(e[14], 0.5);
+  QTest::mouseRelease(pStrip, Qt::LeftButton, {}, QPoint(14, 36));
+  QCOMPARE(e[14], 0.75);
+  QTest::mouseMove(pStrip, QPoint(30, 0));  // the drag has ended
+  QCOMPARE(e[29], 0.5);
+  QCOMPARE(e[30], 0.5);
+  QVERIFY(pStrip->Picture()->Image() != start);  // drawn at once
+
+  // Any button; beyond the right edge the last column takes the height, never the seam.
+  const double dSeam = e[369];
+  QTest::mousePress(pStrip, Qt::RightButton, {}, QPoint(366, 144));
+  QTest::mouseMove(pStrip, QPoint(400, 144));
+  QTest::mouseRelease(pStrip, Qt::RightButton, {}, QPoint(400, 144));
+  for (int i = 366; i < 369; ++i) QCOMPARE(e[i], 0.0);
+  QCOMPARE(e[369], dSeam);
+  QCOMPARE(e[365], 0.5);
+}
+
+void TForm1CommandsTest::envelopeFilesThroughTheDialogs() {
+  TForm1 form;
+  Click(form.TestButton);
+  SeamlessCo& e = form.Envelope();
+  QCOMPARE(e[0], 1.0);
+  QCOMPARE(e[92], 0.1);
+  QCOMPARE(e[184], 0.7);
+  QCOMPARE(e[276], 0.2);
+  const std::vector<double> pattern = Points(e);
+
+  QString sTitle;
+  QStringList filters;
+  {
+    ModalAnswers answers{ModalAnswers::File(Path("pattern"), &sTitle, &filters)};  // a new file
+    Click(form.RhythmSaveButton);
+    QCOMPARE(answers.Left(), 0);
+  }
+  QCOMPARE(sTitle, QStringLiteral("Save As"));
+  QCOMPARE(filters, QStringList{"Envelop files (*.env)"});
+  const QByteArray saved = FileBytes(Path("pattern.env"));
+  QCOMPARE(saved.size(), 32 + 8 * 370);
+  QCOMPARE(saved.left(4), QByteArray("BLOW"));
+  QVERIFY(std::memcmp(saved.constData() + 32, pattern.data(), 8 * 370) == 0);
+
+  // Drawn over, then loaded back: normalised to 0..1, the seam 0.
+  QTest::mouseClick(form.RhythmImage, Qt::LeftButton, {}, QPoint(200, 100));
+  {
+    ModalAnswers answers{ModalAnswers::File(Path("pattern.env"), &sTitle)};
+    Click(form.RhythmLoadButton);
+  }
+  QCOMPARE(sTitle, QStringLiteral("Open"));
+  const double dMin = 0.1, dMax = 1.0;
+  for (int i = 0; i < 369; ++i) QCOMPARE(e[i], (pattern[i] + -dMin) * (1 / (dMax - dMin)));
+  QCOMPARE(e[369], 0.0);
+
+  // A foreign file is ignored without a word.
+  QFile foreign(Path("foreign.env"));
+  QVERIFY(foreign.open(QIODevice::WriteOnly));
+  foreign.write("BLOB and nothing else of an envelope");
+  foreign.close();
+  const std::vector<double> loaded = Points(e);
+  QString sCaption, sText;
+  {
+    ModalAnswers answers{ModalAnswers::File(Path("foreign.env")), ModalAnswers::Box(&sCaption, &sText)};
+    Click(form.RhythmLoadButton);
+    QCOMPARE(answers.Left(), 1);
+  }
+  QVERIFY(Points(e) == loaded);
+
+  // A save that cannot be made (the name leads into a folder that is not there) is reported.
+  const QString sNowhere = Path("dangling.env");
+  QVERIFY(QFile::link(Path("no-such-folder/x.env"), sNowhere));
+  {
+    ModalAnswers answers{ModalAnswers::File(sNowhere), ModalAnswers::Box(&sCaption, &sText)};
+    Click(form.RhythmSaveButton);
+    QCOMPARE(answers.Left(), 0);
+  }
+  QCOMPARE(sCaption, QStringLiteral("Error"));
+  QCOMPARE(sText, QStringLiteral("Can not create ") + sNowhere);
+}
