@@ -1,4 +1,5 @@
-// Pictures of the window for the README: at start, and with a sound loaded through "&Load".
+// Pictures of the window for the README: at start, with a sound loaded through "&Load", the "Model"
+// dialog of "&Create" and of "&Rhythm", and the window after each of the two commands.
 //   tamborel_screenshot OUTPUT_FOLDER
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "app/TChannelForm.h"
 #include "app/TForm1.h"
+#include "app/TModelForm.h"
 #include "app/TamborelApplication.h"
 #include "platform/qt/QtMessages.h"
 #include "tests/app/ModalAnswers.h"
@@ -53,6 +55,8 @@ int main(int argc, char** argv) {
   SetMessages(&messages);
   TChannelForm channelForm;
   SetChannelChoice(&channelForm);
+  TModelForm modelForm;
+  ModelForm = &modelForm;
   const QDir out(QString::fromLocal8Bit(argv[1]));
 
   TForm1 form;
@@ -69,6 +73,31 @@ int main(int argc, char** argv) {
   }
   QTest::qWait(50);
   bOk = Save(form, out.filePath(QStringLiteral("window-loaded.png"))) && bOk;
+
+  // "&Create" with its defaults, then the test envelope and a Frequency rhythm with a sine modulator.
+  auto modelAnswer = [&](const char* pszPicture, const char* pszBand) {
+    return [&bOk, &out, &modelForm, pszPicture, pszBand](QWidget*) {
+      if (pszBand) modelForm.BandEdit->setText(QString::fromUtf8(pszBand));
+      bOk = Save(modelForm, out.filePath(QString::fromUtf8(pszPicture))) && bOk;
+      modelForm.OkBtn->click();
+    };
+  };
+  {
+    ModalAnswers answers{modelAnswer("model-create.png", nullptr)};
+    QTest::mouseClick(form.NoiseButton, Qt::LeftButton);
+  }
+  QTest::qWait(50);
+  bOk = Save(form, out.filePath(QStringLiteral("window-created.png"))) && bOk;
+  QTest::mouseClick(form.TestButton, Qt::LeftButton);
+  form.PeriodEdit->setText(QStringLiteral("0.5"));
+  form.SetModulationIndex(5);
+  {
+    ModalAnswers answers{modelAnswer("model-rhythm.png", "0")};
+    QTest::mouseClick(form.RhythmButton, Qt::LeftButton);
+  }
+  QTest::qWait(50);
+  bOk = Save(form, out.filePath(QStringLiteral("window-rhythm.png"))) && bOk;
+  ModelForm = nullptr;
   SetChannelChoice(nullptr);
   SetMessages(nullptr);
   return bOk ? 0 : 1;
