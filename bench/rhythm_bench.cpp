@@ -147,6 +147,45 @@ void ReadAtLanes(benchmark::State& state) {
 BENCHMARK(ReadAtScalar)->ArgName("scattered")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadAtLanes)->ArgName("scattered")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The two parts of Amp+Det that no reordering removes, each alone over the pass's 26.46 M samples: the
+// exact pow of every distinct A, and the lane-wise 25-point reads at the Detonation positions.
+// A as the pass finds it without deviations: the benchmark's envelope over periods of P.
+std::vector<double> PassA() {
+  SeamlessCo env(369, 0.0);
+  ShapeEnvelope(env);
+  env.SetSeam(env[0]);
+  std::vector<double> a(kSamples);
+  for (int i = 0; i < kSamples; ++i) a[i] = env.ValueAt(std::fmod(i / kFs, kPeriod) / kPeriod);
+  return a;
+}
+
+void GainsAlone(benchmark::State& state) {
+  const std::vector<double> a = PassA();
+  std::vector<double> g(kSamples);
+  for (auto _ : state) {
+    for (int i = 0; i < kSamples; ++i) g[i] = RhythmGain(a[i]);
+    benchmark::DoNotOptimize(g.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kSamples);
+}
+
+void ReadsAlone(benchmark::State& state) {
+  const std::vector<double> a = PassA();
+  std::vector<double> x(kSamples), y(kSamples);
+  const double D = Parameters(rkAmpDet, 1).dMaxDelay;
+  for (int i = 0; i < kSamples; ++i) x[i] = i - (a[i] - 0.5) * D;
+  const CInterpolator interp;
+  const std::vector<std::int16_t>& s = Source();
+  for (auto _ : state) {
+    ReadAtBatch(interp, s.data(), kSamples, x.data(), kSamples, y.data());
+    benchmark::DoNotOptimize(y.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kSamples);
+}
+
+BENCHMARK(GainsAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadsAlone)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
