@@ -14,8 +14,9 @@ class TProgressBar;
 // null) steps about a hundred times and returns to 0. The modulator is read cyclically by the kinds
 // Frequency and Amp+Freq (it must then hold at least one value) and ignored otherwise.
 //
-// The outputs are bit-identical to the in-order evaluation whatever params.iThreads is: periods, holds and
-// envelope values are found in order on the calling thread; only the per-sample gains, interpolated reads
-// and products are spread over lanes and threads. Beyond pOut the pass allocates constant space per thread.
+// The outputs are bit-identical to the in-order evaluation whatever params.iThreads is: the periods with
+// their draws, the seam and the holds are found in order on the calling thread, as is the sum for the mean;
+// the envelope values, gains, interpolated reads and products are spread over lanes and threads, and so is
+// the removal of the mean. Beyond pOut the pass allocates constant space per thread.
 void ApplyRhythm(const std::int16_t* pSamples, int nSamples, double dFs, const RhythmParameters& params,
                  SeamlessCo& envelope, const Block& modulator, TProgressBar* pBar, float* pOut);

@@ -192,11 +192,18 @@ __attribute__((target_clones("avx2", "default"))) void EnvelopeBatch(const doubl
     ph = ph > 1.0 ? vOne : ph;
     const I4 i = __builtin_convertvector(dLast * ph, I4);
     V4 vNode, vLo, vHi;
-    for (int l = 0; l < kLanes; ++l) {
-      const bool bInner = i[l] < n - 1;
-      vNode[l] = bInner ? pNodePhase[i[l]] : 0.0;
-      vLo[l] = p[i[l]];
-      vHi[l] = bInner ? p[i[l] + 1] : 0.0;
+    if (i[0] == i[3] && i[0] < n - 1) {  // the common case: four phases between the same two points
+      const double dNode = pNodePhase[i[0]], dLo = p[i[0]], dHi = p[i[0] + 1];
+      vNode = V4{dNode, dNode, dNode, dNode};
+      vLo = V4{dLo, dLo, dLo, dLo};
+      vHi = V4{dHi, dHi, dHi, dHi};
+    } else {
+      for (int l = 0; l < kLanes; ++l) {
+        const bool bInner = i[l] < n - 1;
+        vNode[l] = bInner ? pNodePhase[i[l]] : 0.0;
+        vLo[l] = p[i[l]];
+        vHi[l] = bInner ? p[i[l] + 1] : 0.0;
+      }
     }
     const F4 t = __builtin_convertvector((ph - vNode) * dLast, F4);
     const F4 u = 1 - t;
