@@ -30,7 +30,8 @@ void TForm1::NoiseButtonClick() {
     Messages().ErrorBox(pszRefusal);
     return;
   }
-  auto pSignal = std::make_unique<WaveSignal>(Image1->Canvas());
+  // Given the strip's canvas only once made: asking for it creates the strip's first picture.
+  auto pSignal = std::make_unique<WaveSignal>(nullptr);
   const GeneratorResult eResult = CreateCommand::Fill(*pSignal, dModelDuration, dModelFreq, dModelBand,
                                                       ProgressBar1, GeneratorSeeding::ReseedFromClock);
   if (eResult != GeneratorResult::Ok) {
@@ -38,6 +39,7 @@ void TForm1::NoiseButtonClick() {
     return;
   }
   if (m_pSignal) PlayBtnClick(nullptr);  // stops it and shows "&Play" before it goes
+  pSignal->SetCanvas(Image1->Canvas());
   m_pSignal = std::move(pSignal);
   m_pSignal->Draw();
   m_pSignal->ShowInfo(Image1, 0);

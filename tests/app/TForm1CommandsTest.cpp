@@ -141,6 +141,15 @@ void TForm1CommandsTest::createAsksForTheSoundAndMakesIt() {
 
 void TForm1CommandsTest::createRefusesWhatCannotBeMadeAndChangesNothing() {
   TForm1 form;
+  {
+    // Without a sound before, the strip stays without a picture.
+    QString sCaption, sText;
+    ModalAnswers answers{Model("1", "1e39", "0"), ModalAnswers::Box(&sCaption, &sText)};
+    Click(form.NoiseButton);
+    QCOMPARE(answers.Left(), 0);
+    QVERIFY(!form.Signal());
+    QVERIFY(!form.Image1->Picture());
+  }
   CreateSine(form);
   WaveSignal* pOld = form.Signal();
   const std::vector<std::int16_t> old = Samples(pOld);
