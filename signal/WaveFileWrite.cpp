@@ -12,15 +12,18 @@
 namespace {
 
 constexpr int kPieceSamples = 1 << 18;  // samples per write
+// The RIFF size field (data size + 36) must fit its 32 bits.
+constexpr long long kMaxSamples = (0xFFFFFFFFLL - 36) / 2;
 
 // Header and samples through fnPut(bytes, count), which returns false on an error.
 bool WriteWave(const WAVEFORMATEX& format, const std::int16_t* pSamples, int nSamples,
                const std::function<bool(const void*, std::size_t)>& fnPut) {
+  if (nSamples > kMaxSamples) return false;
   unsigned char header[kWaveHeaderSize];
   BuildWaveHeader(format, nSamples, header);
   if (!fnPut(header, sizeof header)) return false;
-  for (int i = 0; i < nSamples; i += kPieceSamples) {
-    const int n = nSamples - i < kPieceSamples ? nSamples - i : kPieceSamples;
+  for (long long i = 0; i < nSamples; i += kPieceSamples) {
+    const int n = static_cast<int>(nSamples - i < kPieceSamples ? nSamples - i : kPieceSamples);
     if constexpr (std::endian::native == std::endian::little) {
       if (!fnPut(pSamples + i, 2 * static_cast<std::size_t>(n))) return false;
     } else {
