@@ -6,34 +6,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "app/FormControls.h"
 #include "platform/qt/QtCanvas.h"
 #include "platform/qt/QtImage.h"
 #include "platform/qt/QtProgressBar.h"
-
-namespace {
-
-QPushButton* NewButton(QWidget* pParent, const char* pszCaption, int x, int y, int w, int h) {
-  auto* pButton = new QPushButton(QString::fromUtf8(pszCaption), pParent);
-  pButton->setGeometry(x, y, w, h);
-  return pButton;
-}
-
-QLineEdit* NewEdit(QWidget* pParent, const char* pszText, int x, int y) {
-  auto* pEdit = new QLineEdit(QString::fromUtf8(pszText), pParent);
-  pEdit->setGeometry(x, y, 57, 21);
-  return pEdit;
-}
-
-// A label whose access key focuses its edit; auto-sized to its text like the toolkit's labels.
-QLabel* NewLabel(QWidget* pParent, const char* pszCaption, int x, int y, QLineEdit* pBuddy) {
-  auto* pLabel = new QLabel(QString::fromUtf8(pszCaption), pParent);
-  pLabel->setBuddy(pBuddy);
-  pLabel->move(x, y);
-  pLabel->adjustSize();
-  return pLabel;
-}
-
-}  // namespace
 
 TForm1Controls::TForm1Controls(QWidget* pParent) : QWidget(pParent) {
   setWindowTitle(QStringLiteral("Tamborel 1.1"));

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/FormControls.h"
 #include "platform/ParseFloatText.h"
 #include "platform/qt/QtCanvas.h"
 
@@ -19,27 +20,6 @@ TModelForm* ModelForm = nullptr;
 namespace {
 
 constexpr int kPrecision = 5;  // significant digits shown
-
-QLineEdit* NewEdit(QWidget* pParent, const char* pszText, int x, int y) {
-  auto* pEdit = new QLineEdit(QString::fromUtf8(pszText), pParent);
-  pEdit->setGeometry(x, y, 57, 21);
-  return pEdit;
-}
-
-// Auto-sized to its text, like the toolkit's labels; its access key focuses the edit.
-QLabel* NewLabel(QWidget* pParent, const char* pszCaption, int x, int y, QLineEdit* pBuddy) {
-  auto* pLabel = new QLabel(QString::fromUtf8(pszCaption), pParent);
-  pLabel->setBuddy(pBuddy);
-  pLabel->move(x, y);
-  pLabel->adjustSize();
-  return pLabel;
-}
-
-QPushButton* NewButton(QWidget* pParent, const char* pszCaption, int x, int y) {
-  auto* pButton = new QPushButton(QString::fromUtf8(pszCaption), pParent);
-  pButton->setGeometry(x, y, 75, 25);
-  return pButton;
-}
 
 float Parse(const QLineEdit* pEdit) { return ParseFloatText(pEdit->text().toStdString()); }
 
@@ -61,9 +41,9 @@ TModelForm::TModelForm(QWidget* pParent)
   Label5 = NewLabel(this, "Fre&q, Hz", 24, 65, FreqEdit);
   BandLabel = NewLabel(this, "&Band, Hz", 120, 65, BandEdit);
 
-  OkBtn = NewButton(this, "&OK", 24, 120);
+  OkBtn = NewButton(this, "&OK", 24, 120, 75, 25);
   OkBtn->setDefault(true);
-  CancelBtn = NewButton(this, "C&ancel", 112, 120);
+  CancelBtn = NewButton(this, "C&ancel", 112, 120, 75, 25);
 
   setTabOrder(DurationEdit, FreqEdit);
   setTabOrder(FreqEdit, BandEdit);

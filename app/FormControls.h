@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+// Controls placed as the forms' layout tables give them: edits 57 x 21 and labels that size themselves
+// to their text, as the toolkit's do, with the label's access key focusing its edit.
+inline QPushButton* NewButton(QWidget* pParent, const char* pszCaption, int x, int y, int w, int h) {
+  auto* pButton = new QPushButton(QString::fromUtf8(pszCaption), pParent);
+  pButton->setGeometry(x, y, w, h);
+  return pButton;
+}
+
+inline QLineEdit* NewEdit(QWidget* pParent, const char* pszText, int x, int y) {
+  auto* pEdit = new QLineEdit(QString::fromUtf8(pszText), pParent);
+  pEdit->setGeometry(x, y, 57, 21);
+  return pEdit;
+}
+
+inline QLabel* NewLabel(QWidget* pParent, const char* pszCaption, int x, int y, QLineEdit* pBuddy) {
+  auto* pLabel = new QLabel(QString::fromUtf8(pszCaption), pParent);
+  pLabel->setBuddy(pBuddy);
+  pLabel->move(x, y);
+  pLabel->adjustSize();
+  return pLabel;
+}
