@@ -1,6 +1,5 @@
 #include "rhythm/ApplyRhythm.h"
 
-#include <barrier>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -15,6 +14,7 @@
 #include "rhythm/CInterpolator.h"
 #include "rhythm/Deviate.h"
 #include "rhythm/RecentPeak.h"
+#include "rhythm/RoundBarrier.h"
 #include "rhythm/SeamlessCo.h"
 
 namespace {
@@ -314,7 +314,7 @@ void RunThreaded(const PassInputs& in, int nWorkers, SequentialState& st, Seamle
   bool bStopNext = false;
   bool bStop = false;
   const auto onRoundEnd = [&]() noexcept { bStop = bStopNext; };
-  std::barrier sync(nWorkers + 1, onRoundEnd);
+  RoundBarrier sync(nWorkers + 1, onRoundEnd);
   double dMean = 0;
   const int nParts = nWorkers + 1;
   auto removeMean = [&](int iPart) {
@@ -330,7 +330,7 @@ void RunThreaded(const PassInputs& in, int nWorkers, SequentialState& st, Seamle
       const auto pScratch = std::make_unique<Scratch>();
       // Read before the calling thread writes a seam: copies end at the first wait.
       pScratch->points.assign(envelope.Data(), envelope.Data() + in.nPoints);
-      sync.arrive_and_wait();
+      sync.ArriveAndWait();
       for (int p = 0;; ++p) {
         if (p >= 1) {
           const std::size_t k = index(p - 1, w);
@@ -344,14 +344,14 @@ void RunThreaded(const PassInputs& in, int nWorkers, SequentialState& st, Seamle
             EvaluateRange(in, slice, c0, c1, iSeg, dRunA, *pScratch, pOut, pY + (c0 - slice.iStart));
           }
         }
-        sync.arrive_and_wait();
+        sync.ArriveAndWait();
         if (bStop) break;
       }
-      sync.arrive_and_wait();  // the mean is known
+      sync.ArriveAndWait();  // the mean is known
       removeMean(w);
     });
   }
-  sync.arrive_and_wait();  // every worker has its copy of the envelope
+  sync.ArriveAndWait();  // every worker has its copy of the envelope
   int iNext = 0;
   int nRounds = -1;
   for (int p = 0;; ++p) {
@@ -375,11 +375,11 @@ void RunThreaded(const PassInputs& in, int nWorkers, SequentialState& st, Seamle
       dSum = dLocal;
     }
     bStopNext = nRounds >= 0 && p >= nRounds + 1;
-    sync.arrive_and_wait();
+    sync.ArriveAndWait();
     if (bStop) break;
   }
   dMean = dSum / in.nSamples;
-  sync.arrive_and_wait();
+  sync.ArriveAndWait();
   removeMean(nWorkers);
   for (std::thread& worker : workers) worker.join();
 }
