@@ -117,3 +117,16 @@ TEST(EnvelopeDrag, MovesOutsideTheImageStayOnTheEdgeColumns) {
   expected[366] = expected[367] = expected[368] = 1.0;
   EXPECT_EQ(Points(s.env), expected);
 }
+
+// A stroke that leaves the image on the left and comes back goes on drawing, as it does on the right.
+TEST(EnvelopeDrag, StrokeLeavingOnTheLeftGoesOnWhenItComesBack) {
+  Strip s;
+  EnvelopeDrag drag;
+  drag.Press(s.env, 3, 72);
+  drag.Move(s.env, -5, 0);  // 3, 2, 1, 0 and four more times 0
+  drag.Move(s.env, 4, 144);  // back inside: 0..3 at the bottom
+  std::vector<double> expected(370, 0.5);
+  for (int i = 0; i < 4; ++i) expected[i] = 0.0;
+  EXPECT_EQ(Points(s.env), expected);
+  EXPECT_EQ(drag.LastX(), 4);
+}
