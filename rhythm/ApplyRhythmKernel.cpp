@@ -20,7 +20,8 @@ typedef int I4 __attribute__((vector_size(16)));
 constexpr double kNodeIndex[kNodes] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
                                        13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
 
-inline __attribute__((always_inline)) bool All(M4 m) { return (m[0] & m[1] & m[2] & m[3]) != 0; }
+// By reference: a 256-bit vector passed by value would change the ABI of the default clone.
+inline __attribute__((always_inline)) bool All(const M4& m) { return (m[0] & m[1] & m[2] & m[3]) != 0; }
 
 // The samples [iLo, iHi] of the block's reads as doubles, if they are few enough.
 struct Window {
@@ -59,7 +60,12 @@ Window ConvertWindow(const std::int16_t* pSamples, int nCount, const double* pX,
 // Compiled twice, for AVX2 and for the baseline instruction set; both round every operation alike. Code
 // hoisting is off: it would pull the product chain common to all paths out of them, spilling its 25
 // distances, and the loops would no longer keep the divider busy.
-__attribute__((target_clones("avx2", "default"), optimize("no-code-hoisting"))) void ReadAtBatch(const CInterpolator& interpolator,
+#if defined(__clang__)
+#define TAMBOREL_NO_CODE_HOISTING
+#else
+#define TAMBOREL_NO_CODE_HOISTING , optimize("no-code-hoisting")
+#endif
+__attribute__((target_clones("avx2", "default") TAMBOREL_NO_CODE_HOISTING)) void ReadAtBatch(const CInterpolator& interpolator,
                                                                     const std::int16_t* pSamples, int nCount,
                                                                     const double* pX, int n, double* pY) {
   const double* w = interpolator.Weights();
