@@ -12,13 +12,12 @@
 #include <vector>
 
 #include "block/Block.h"
+#include "tests/support/BlockValues.h"
 #include "block/BlockFile.h"
 #include "tests/support/BlockFileBytes.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
-
-std::vector<double> Values(const Block& b) { return std::vector<double>(b.Data(), b.Data() + b.GetSize()); }
 
 // A block whose every attribute differs from the defaults, to show what a failed load leaves alone.
 Block Marked() {

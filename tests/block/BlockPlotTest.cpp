@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "block/Block.h"
+#include "tests/support/BlockValues.h"
 #include "platform/TCanvas.h"
 #include "tests/support/TestImage.h"
 
@@ -13,13 +14,6 @@ namespace {
 
 // Label strips are 13 + 4 pixels high with the canvas's 13-pixel text.
 constexpr int kStrip = 17;
-
-Block Make(std::initializer_list<double> values) {
-  Block b(static_cast<int>(values.size()));
-  int i = 0;
-  for (double v : values) b[i++] = v;
-  return b;
-}
 
 int Count(const TestImage& img, const TRect& r, TColor c) {
   int n = 0;
@@ -129,7 +123,7 @@ TEST(BlockPlot, ShortBlockIsAPolylineWithMarkers) {
 // band, and no labels are written.
 TEST(BlockPlot, AutomaticScalingIsSymmetricAroundZero) {
   TestImage img(369, 145);
-  Block b = Make({-2, 1});
+  Block b = MakeBlock({-2, 1});
   b.Plot(&img, 0.0, 0.0, 0, 0);
   // sy = 111 / 4 = 27.75: zero line at 17 + trunc(2 * 27.75) = 72; y(-2) = 128, y(1) = 44.
   EXPECT_EQ(img.Pixel(300, 72), clGray);
@@ -144,7 +138,7 @@ TEST(BlockPlot, AutomaticScalingIsSymmetricAroundZero) {
 // T + m + trunc(sy), and the labels of both edges.
 TEST(BlockPlot, CallersRangeKeepsItsZeroLineAndLabels) {
   TestImage img(369, 145);
-  Block b = Make({-2, 1});
+  Block b = MakeBlock({-2, 1});
   b.Plot(&img, -2.0, 1.0, 0, 0);
   EXPECT_EQ(img.Pixel(300, kStrip + 37), clGray);  // sy = 111 / 3
   EXPECT_EQ(img.Pixel(300, kStrip + 38), clSilver);
@@ -188,7 +182,7 @@ TEST(BlockPlot, ConstantBlockShowsOnlyTheBand) {
 }
 
 TEST(BlockPlot, LabelsInGeneralFormatWithTheLocaleSeparator) {
-  Block b = Make({0, 1});
+  Block b = MakeBlock({0, 1});
   struct Case {
     double dLow, dHigh;
     bool bLog;
@@ -215,19 +209,19 @@ TEST(BlockPlot, LabelsInGeneralFormatWithTheLocaleSeparator) {
 
 TEST(BlockPlot, TwoElementsAreEnough) {
   TestImage img(50, 60);
-  Block b = Make({0, 1});
+  Block b = MakeBlock({0, 1});
   b.Plot(&img, 0.0, 1.0, 0, 0);
   EXPECT_GT(Count(img, {0, 0, 50, 60}, clBlack), 0);
 }
 
 TEST(BlockPlotDeathTest, ChecksStopWithTheirDesignedTexts) {
   TestImage img(50, 60);
-  Block one = Make({1});
+  Block one = MakeBlock({1});
   EXPECT_DEATH(one.Plot(&img, 0.0, 1.0, 0, 0), "Assertion failed: kd < kf, file Block, line [0-9]+");
   Block empty;
   EXPECT_DEATH(empty.Plot(&img, 0.0, 1.0, 0, 0), "Assertion failed: m_iSize, file Block, line [0-9]+");
   // A power block ends at m_iSize / 2 - 1: of three elements only element 0.
-  Block power = Make({1, 2, 3});
+  Block power = MakeBlock({1, 2, 3});
   power.Domain() = dmPower;
   EXPECT_DEATH(power.Plot(&img, 0.0, 1.0, 0, 0), "kd < kf");
 }

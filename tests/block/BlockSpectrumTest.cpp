@@ -5,30 +5,22 @@
 #include <vector>
 
 #include "block/Block.h"
+#include "tests/support/BlockValues.h"
 
 namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-Block Make(std::initializer_list<double> values) {
-  Block b(static_cast<int>(values.size()));
-  int i = 0;
-  for (double v : values) b[i++] = v;
-  return b;
-}
-
-std::vector<double> Values(const Block& b) { return std::vector<double>(b.Data(), b.Data() + b.GetSize()); }
-
 }  // namespace
 
 TEST(SpectrumOps, DifferentiateAndSignedSqrt) {
-  EXPECT_EQ(Values(Make({1, 4, 9, 16}).Differentiate()), (std::vector<double>{0, 3, 5, 7}));
-  EXPECT_EQ(Values(Make({-4, 0, 9}).SignedSqrt()), (std::vector<double>{-2, 0, 3}));
+  EXPECT_EQ(Values(MakeBlock({1, 4, 9, 16}).Differentiate()), (std::vector<double>{0, 3, 5, 7}));
+  EXPECT_EQ(Values(MakeBlock({-4, 0, 9}).SignedSqrt()), (std::vector<double>{-2, 0, 3}));
 }
 
 TEST(SpectrumOps, ToPolarAndBack) {
   // Pairs (0,-1), (0,1), (3,4), (0,0).
-  Block s = Make({0, 0, 3, 0, -1, 1, 4, 0});
+  Block s = MakeBlock({0, 0, 3, 0, -1, 1, 4, 0});
   s.SetStep(2.5);
   s.SetOrigin(-1);
   Block magn(7), phase;
@@ -49,15 +41,15 @@ TEST(SpectrumOps, ToPolarAndBack) {
 }
 
 TEST(SpectrumOps, PowerAndDecibels) {
-  Block s = Make({3, 1, 2, 4, 0, 5});  // pairs (3,4), (1,0), (2,5)
+  Block s = MakeBlock({3, 1, 2, 4, 0, 5});  // pairs (3,4), (1,0), (2,5)
   s.Domain() = dmComp;
   s.ToPower();
   EXPECT_EQ(s.Domain(), dmPower);
   EXPECT_EQ(Values(s), (std::vector<double>{25, 1, 29, 0, 0, 0}));
 
-  EXPECT_EQ(Values(Make({100, 0, 0.1}).ToDecibels()), (std::vector<double>{20, -10, -10}));
-  EXPECT_EQ(Values(Make({0, -1}).ToDecibels()), (std::vector<double>{0, -1}));
-  Block d = Make({20, -10, 3});
+  EXPECT_EQ(Values(MakeBlock({100, 0, 0.1}).ToDecibels()), (std::vector<double>{20, -10, -10}));
+  EXPECT_EQ(Values(MakeBlock({0, -1}).ToDecibels()), (std::vector<double>{0, -1}));
+  Block d = MakeBlock({20, -10, 3});
   d.FromDecibels();
   EXPECT_DOUBLE_EQ(d[0], 100);
   EXPECT_DOUBLE_EQ(d[1], 0.1);
@@ -65,8 +57,8 @@ TEST(SpectrumOps, PowerAndDecibels) {
 }
 
 TEST(SpectrumOps, MulConjIsTheProductWithTheConjugate) {
-  Block a = Make({1, 2, 3, 4});  // pairs (1,3), (2,4)
-  Block b = Make({5, 6, 7, 8});  // pairs (5,7), (6,8)
+  Block a = MakeBlock({1, 2, 3, 4});  // pairs (1,3), (2,4)
+  Block b = MakeBlock({5, 6, 7, 8});  // pairs (5,7), (6,8)
   a.MulConj(b);
   // (1+3j)(5-7j) = 26 + 8j; (2+4j)(6-8j) = 44 + 8j
   EXPECT_EQ(Values(a), (std::vector<double>{26, 44, 8, 8}));
@@ -86,7 +78,7 @@ TEST(SpectrumOps, SmoothSpectrumIsARaisedCosineWindow) {
     EXPECT_NEAR(x[k], w[k], 1e-12) << k;
     EXPECT_NEAR(x[N / 2 + k], w[N / 2 + k], 1e-12) << k;
   }
-  Block s = Make({4, 8, 0, 2});
+  Block s = MakeBlock({4, 8, 0, 2});
   s.Domain() = dmComp;
   s.SmoothSpectrum();  // halves {4, 8} and {0, 2}
   EXPECT_EQ(Values(s), (std::vector<double>{0, 3, -0.5, 1}));
@@ -117,25 +109,25 @@ bool CountAndMaybeStop(void* pData) {
 }  // namespace
 
 TEST(SpectrumOps, ConvolveWithCentredKernels) {
-  Block odd = Make({1, 2, 3});  // h = 1: y[i] = 3*x[i-1] + 2*x[i] + 1*x[i+1]
-  EXPECT_EQ(Values(Make({1, 0, 0, 5}).Convolve(odd, nullptr, nullptr, 0)),
+  Block odd = MakeBlock({1, 2, 3});  // h = 1: y[i] = 3*x[i-1] + 2*x[i] + 1*x[i+1]
+  EXPECT_EQ(Values(MakeBlock({1, 0, 0, 5}).Convolve(odd, nullptr, nullptr, 0)),
             (std::vector<double>{2, 3, 5, 10}));
-  Block even = Make({1, 2, 3, 4});  // h = 2: y[i] = 4*x[i-1] + 3*x[i] + 2*x[i+1] + 1*x[i+2]
-  EXPECT_EQ(Values(Make({0, 0, 1, 0, 0}).Convolve(even, nullptr, nullptr, 0)),
+  Block even = MakeBlock({1, 2, 3, 4});  // h = 2: y[i] = 4*x[i-1] + 3*x[i] + 2*x[i+1] + 1*x[i+2]
+  EXPECT_EQ(Values(MakeBlock({0, 0, 1, 0, 0}).Convolve(even, nullptr, nullptr, 0)),
             (std::vector<double>{1, 2, 3, 4, 0}));
   EXPECT_TRUE(even.DoCheckRange(true));
 
   // Progress every n/iSteps = 2 elements; stopping at the third call leaves elements 4.. untouched.
   StopAfter stop;
   stop.iLimit = 2;
-  Block ones = Make({1, 1, 1, 1, 1, 1});
-  Block unit = Make({1});
-  Block x = Make({1, 2, 3, 4, 5, 6});
+  Block ones = MakeBlock({1, 1, 1, 1, 1, 1});
+  Block unit = MakeBlock({1});
+  Block x = MakeBlock({1, 2, 3, 4, 5, 6});
   x.Convolve(ones, &CountAndMaybeStop, &stop, 3);
   EXPECT_EQ(stop.iCalls, 3);
   EXPECT_EQ(x[4], 5);
   EXPECT_EQ(x[5], 6);
-  Block y = Make({1, 2, 3});
+  Block y = MakeBlock({1, 2, 3});
   StopAfter all;
   all.iLimit = 100;
   y.Convolve(unit, &CountAndMaybeStop, &all, 0);

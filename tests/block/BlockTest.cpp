@@ -1,4 +1,5 @@
 #include "block/Block.h"
+#include "tests/support/BlockValues.h"
 
 #include <gtest/gtest.h>
 
@@ -6,21 +7,8 @@
 #include <initializer_list>
 #include <vector>
 
-namespace {
-
-Block Make(std::initializer_list<double> values) {
-  Block b(static_cast<int>(values.size()));
-  int i = 0;
-  for (double v : values) b[i++] = v;
-  return b;
-}
-
-std::vector<double> Values(Block& b) { return std::vector<double>(b.Data(), b.Data() + b.GetSize()); }
-
-}  // namespace
-
 TEST(Block, ResizeClearsValuesAndResetsEveryAttribute) {
-  Block b = Make({1, 2, 3});
+  Block b = MakeBlock({1, 2, 3});
   b.SetOrigin(5);
   b.SetStep(0.5);
   b.Domain() = dmComp;
@@ -37,7 +25,7 @@ TEST(Block, ResizeClearsValuesAndResetsEveryAttribute) {
 }
 
 TEST(Block, CopyConstructorTakesValuesOnly) {
-  Block b = Make({1, -2});
+  Block b = MakeBlock({1, -2});
   b.Domain() = dmComp;
   b.SetStep(0.5);
   b.SetOrigin(3);
@@ -54,8 +42,8 @@ TEST(Block, CopyConstructorTakesValuesOnly) {
 }
 
 TEST(Block, UncheckedOutOfRangeUsesTheSharedScratchElement) {
-  Block b = Make({1, 2});
-  Block other = Make({3});
+  Block b = MakeBlock({1, 2});
+  Block other = MakeBlock({3});
   b.DoCheckRange(false);
   other.DoCheckRange(false);
   EXPECT_EQ(b[-1], 0.0);
@@ -76,7 +64,7 @@ TEST(Block, RangesResolveToTheEndOrToTheMiddleOfAPowerBlock) {
   EXPECT_EQ(Values(b), (std::vector<double>{1, 1, 2, 2, 1, 1, 1, 1}));
   b.Fill(9.0, 5, 4);  // reversed: touches nothing
   EXPECT_EQ(b.Sum(0, 7), 10.0);
-  Block one = Make({4});
+  Block one = MakeBlock({4});
   BlockMinMax mm;
   one.MinMax(mm);
   EXPECT_EQ(mm.dMax, 4);
@@ -86,7 +74,7 @@ TEST(Block, RangesResolveToTheEndOrToTheMiddleOfAPowerBlock) {
 }
 
 TEST(Block, MinMaxKeepsTheFirstOccurrenceOfEachExtreme) {
-  Block b = Make({3, 1, 1, 3});
+  Block b = MakeBlock({3, 1, 1, 3});
   BlockMinMax mm;
   b.MinMax(mm);
   EXPECT_EQ(mm.dMax, 3);
@@ -98,7 +86,7 @@ TEST(Block, MinMaxKeepsTheFirstOccurrenceOfEachExtreme) {
 }
 
 TEST(Block, Statistics) {
-  Block b = Make({1, 2, 3, 4});
+  Block b = MakeBlock({1, 2, 3, 4});
   EXPECT_EQ(b.Sum(), 10.0);
   EXPECT_EQ(b.Mean(), 2.5);
   EXPECT_DOUBLE_EQ(b.StdDev(), std::sqrt(5.0 / 3.0));
@@ -108,7 +96,7 @@ TEST(Block, Statistics) {
 }
 
 TEST(Block, CopyMovesARangeToAnOffsetOfTheDestination) {
-  Block src = Make({1, 2, 3, 4, 5});
+  Block src = MakeBlock({1, 2, 3, 4, 5});
   Block dst(6);
   dst.Copy(src, 1, 3, 2);
   EXPECT_EQ(Values(dst), (std::vector<double>{0, 0, 2, 3, 4, 0}));
@@ -118,8 +106,8 @@ TEST(Block, CopyMovesARangeToAnOffsetOfTheDestination) {
 }
 
 TEST(Block, ArithmeticOperators) {
-  Block a = Make({1, 2, 3});
-  Block b = Make({2, 0, -1});
+  Block a = MakeBlock({1, 2, 3});
+  Block b = MakeBlock({2, 0, -1});
   EXPECT_EQ(Values(Block(a) += b), (std::vector<double>{3, 2, 2}));
   EXPECT_EQ(Values(Block(a) -= b), (std::vector<double>{-1, 2, 4}));
   EXPECT_EQ(Values(Block(a) *= b), (std::vector<double>{2, 0, -3}));
@@ -129,8 +117,8 @@ TEST(Block, ArithmeticOperators) {
 }
 
 TEST(Block, ComplexProductOfTwoSpectraUsesTheOldValues) {
-  Block a = Make({1, 3, 2, 4});  // bins 1+2j, 3+4j
-  Block b = Make({5, 1, 6, 0});  // bins 5+6j, 1+0j
+  Block a = MakeBlock({1, 3, 2, 4});  // bins 1+2j, 3+4j
+  Block b = MakeBlock({5, 1, 6, 0});  // bins 5+6j, 1+0j
   a.Domain() = dmComp;
   b.Domain() = dmComp;
   a *= b;
@@ -166,17 +154,17 @@ INSTANTIATE_TEST_SUITE_P(
                     InterpolateCase{{0, 0, 5, 0}, false, {0, 0, 5, 0}}));
 
 TEST(Block, FurtherOperations) {
-  EXPECT_EQ(Values(Make({1, 2, 3}).Integrate()), (std::vector<double>{1, 3, 6}));
-  EXPECT_EQ(Values(Make({0, 1, 0, 0, 4, 0}).FillGapsLinear()), (std::vector<double>{0, 1, 2, 3, 4, 0}));
-  EXPECT_EQ(Values(Make({-1, 2}).Abs()), (std::vector<double>{1, 2}));
-  EXPECT_EQ(Values(Make({-5, 0, 5}).Clip(3, -1)), (std::vector<double>{-1, 0, 3}));
-  EXPECT_EQ(Values(Make({-5, 0, 5}).Clip(2, 2)), (std::vector<double>{2, 2, 2}));
-  EXPECT_EQ(Values(Make({1, 5}).Max(Make({3, 2}))), (std::vector<double>{3, 5}));
+  EXPECT_EQ(Values(MakeBlock({1, 2, 3}).Integrate()), (std::vector<double>{1, 3, 6}));
+  EXPECT_EQ(Values(MakeBlock({0, 1, 0, 0, 4, 0}).FillGapsLinear()), (std::vector<double>{0, 1, 2, 3, 4, 0}));
+  EXPECT_EQ(Values(MakeBlock({-1, 2}).Abs()), (std::vector<double>{1, 2}));
+  EXPECT_EQ(Values(MakeBlock({-5, 0, 5}).Clip(3, -1)), (std::vector<double>{-1, 0, 3}));
+  EXPECT_EQ(Values(MakeBlock({-5, 0, 5}).Clip(2, 2)), (std::vector<double>{2, 2, 2}));
+  EXPECT_EQ(Values(MakeBlock({1, 5}).Max(MakeBlock({3, 2}))), (std::vector<double>{3, 5}));
   Block hist(3);
   hist.SetOrigin(0.0);
   hist.SetStep(1.0);
   hist[0] = 1.0;  // not cleared first
-  Make({-4, 0.5, 1.7, 2.2, 99, NAN}).Histogram(hist);
+  MakeBlock({-4, 0.5, 1.7, 2.2, 99, NAN}).Histogram(hist);
   EXPECT_EQ(Values(hist), (std::vector<double>{1 + 3, 1, 2}));
 }
 

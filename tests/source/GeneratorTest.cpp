@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "block/Block.h"
+#include "tests/support/BlockValues.h"
 #include "source/CFilter.h"
 #include "source/RandomSource.h"
 #include "source/SectionPowerGain.h"
@@ -20,8 +21,6 @@ namespace {
 
 constexpr double kRate = 44100.0;
 constexpr double kTwoPi = 6.283185307179586;
-
-std::vector<double> Values(const Block& b) { return std::vector<double>(b.Data(), b.Data() + b.GetSize()); }
 
 enum class Kind { White, BandPass, Sine };
 
