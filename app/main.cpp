@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 #include <QIcon>
@@ -14,6 +15,11 @@
 #include "platform/qt/QtWaveOut.h"
 
 int main(int argc, char** argv) {
+  // Before the application object, which needs a display.
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::fputs("tamborel " TAMBOREL_VERSION "\n", stdout);
+    return 0;
+  }
   TamborelApplication app(argc, argv);
   try {
     app.setWindowIcon(QIcon(QStringLiteral(":/tamborel.svg")));

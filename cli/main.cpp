@@ -33,6 +33,10 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return ecOk;
   }
+  if (sSubcommand == "--version") {
+    std::fputs("tamborel-cli " TAMBOREL_VERSION "\n", stdout);
+    return ecOk;
+  }
   struct Entry {
     const char* pszName;
     int (*fnRun)(int, char**, TConsoleMessages&);
