@@ -3,7 +3,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build test run bench fuzz fuzz-run install clean
+.PHONY: deps configure build test run bench fuzz fuzz-run install package clean
 
 deps:
 	@bash scripts/install-deps
@@ -36,6 +36,9 @@ fuzz-run: fuzz
 
 install: build
 	cmake --install $(BUILD)
+
+package: build
+	cmake --build $(BUILD) --target package
 
 clean:
 	rm -rf build build-asan build-bench build-fuzz
