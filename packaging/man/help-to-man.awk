@@ -44,10 +44,12 @@ function line(s) {
 function flush(    term, rest, sp) {
   if (kind == "synopsis") {
     sub(/^usage: +/, "", text)
-    # The program and the subcommand in bold, the rest as written.
+    # The program and the subcommand in bold, the rest as written, left-aligned (no stretched gaps).
     sp = index(text, " "); sp = sp + index(substr(text, sp + 1), " ")
     print ".PP"
+    print ".ad l"
     line("\\fB" esc(substr(text, 1, sp - 1)) "\\fR " metavars(substr(text, sp + 1)))
+    print ".ad"
   } else if (kind == "para") {
     print ".PP"
     line(esc(text))
@@ -79,14 +81,13 @@ NR == 1 { kind = "synopsis"; append($0); next }
 kind == "synopsis" { append($0); next }
 /^  [^ ]/ {
   flush(); kind = "item"
-  if (match($0, /^  [^ ].*[^ ]  +/)) {
-    # The term ends at the first gap of two spaces.
-    rest = $0; item = ""
-    if (match(rest, /^  [^ ]([^ ]| [^ ])*/)) { item = substr(rest, 1, RLENGTH); rest = substr(rest, RLENGTH + 1) }
-    append(rest)
-  } else {
-    item = $0
-  }
+  rest = $0
+  # The term ends at the first gap of two spaces; without one, after an option and the word for its
+  # value (capitals or a|b choices); a line that is neither is all term.
+  if (match(rest, /^  [^ ].*[^ ]  +/)) match(rest, /^  [^ ]([^ ]| [^ ])*/)
+  else if (!match(rest, /^  -[^ ]+ [^ ]*[A-Z|][^ ]*/) && !match(rest, /^  -[^ ]+/)) RLENGTH = length(rest)
+  item = substr(rest, 1, RLENGTH)
+  append(substr(rest, RLENGTH + 1))
   next
 }
 /^    / && kind == "item" { append($0); next }
