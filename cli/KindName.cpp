@@ -22,3 +22,5 @@ int KindFromName(const std::string& sName) {
     if (EqualsIgnoringCase(sName, kKindNames[i])) return i;
   return -1;
 }
+
+const char* KindName(int iKind) { return kKindNames[iKind]; }

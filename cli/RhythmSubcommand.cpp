@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -5,6 +6,8 @@
 #include "cli/CliArguments.h"
 #include "cli/ExitCode.h"
 #include "cli/KindName.h"
+#include "cli/MusicalTime.h"
+#include "cli/PresetOptions.h"
 #include "cli/ProcessSeed.h"
 #include "cli/SoundFiles.h"
 #include "cli/Subcommands.h"
@@ -12,6 +15,7 @@
 #include "cli/TConsoleProgressBar.h"
 #include "cli/Usage.h"
 #include "platform/TMessages.h"
+#include "rhythm/EnvelopeShapes.h"
 #include "rhythm/RhythmCommand.h"
 #include "rhythm/SeamlessCo.h"
 #include "rhythm/TestPattern.h"
@@ -20,10 +24,11 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tamborel-cli rhythm IN.wav -o OUT.wav [--period S] [--max-delay MS] [--time-dev PCT]\n"
-    "           [--magn-dev PCT] [--kind NAME] [--envelope FILE.env | --test-envelope] [--mod-freq HZ]\n"
-    "           [--mod-band HZ] [--channel left|right] [--passes K] [--seed N] [--threads N]\n"
-    "           [--save-envelope FILE.env]\n"
+    "usage: tamborel-cli rhythm IN.wav -o OUT.wav [--period S | --bpm B [--note N]] [--max-delay MS]\n"
+    "           [--time-dev PCT] [--magn-dev PCT] [--kind NAME]\n"
+    "           [--envelope FILE.env | --test-envelope | --shape NAME] [--mod-freq HZ] [--mod-band HZ]\n"
+    "           [--channel left|right] [--passes K] [--seed N] [--threads N] [--save-envelope FILE.env]\n"
+    "           [--preset FILE.json] [--write-preset FILE.json]\n"
     "\n"
     "Imposes the rhythm envelope on the sound period by period, as the window's \"&Rhythm\", and writes\n"
     "the result as 16-bit mono.\n"
@@ -31,6 +36,9 @@ constexpr const char* kUsage =
     "  IN.wav                  8- or 16-bit PCM; - for standard input\n"
     "  -o OUT.wav              the sound file to write; - for standard output\n"
     "  --period S              rhythm period in seconds (default 1)\n"
+    "  --bpm B                 the period from a tempo instead: (240 / B) x the --note value seconds\n"
+    "  --note N                1, 1/2, 1/4, 1/8, 1/16 or 1/32, then t for a triplet (x 2/3) or . dotted\n"
+    "                          (x 3/2): 1/8t, 1/4. (default 1/4; only with --bpm)\n"
     "  --max-delay MS          maximum delay in milliseconds (default 100)\n"
     "  --time-dev PCT          random time deviation in percent (default 10)\n"
     "  --magn-dev PCT          random magnitude deviation in percent (default 10)\n"
@@ -38,6 +46,8 @@ constexpr const char* kUsage =
     "                          letter case) or 0 to 5 (default Amp+Det)\n"
     "  --envelope FILE.env     bring an envelope file onto the envelope (normalised and resampled)\n"
     "  --test-envelope         the \"Test\" pattern (default: the window's flat starting envelope, 0.5)\n"
+    "  --shape NAME            a built-in envelope: flat, test, sine, triangle, saw-up, saw-down, square,\n"
+    "                          pulse or decay\n"
     "  --mod-freq HZ           modulator centre frequency, Frequency kinds (default 100)\n"
     "  --mod-band HZ           modulator bandwidth (default 40; 0 gives a sine)\n"
     "  --channel left|right    the channel kept from a two-channel file (default left)\n"
@@ -46,6 +56,9 @@ constexpr const char* kUsage =
     "  --threads N             worker threads, 1 to 256; the result is the same for every N (default:\n"
     "                          all cores)\n"
     "  --save-envelope FILE    write the envelope after the last pass, seam included\n"
+    "  --preset FILE.json      start from a preset's settings; the options given beside it override them\n"
+    "  --write-preset FILE.json  write every setting this run used, the seed included, as a preset that\n"
+    "                          makes the same output again from the same input\n"
     "\n"
     "Numbers use \".\" as the decimal separator. Exit status: 0 done, 1 bad input or a failed file, 2 usage.\n";
 
@@ -64,21 +77,26 @@ int RunRhythm(int argc, char** argv, TConsoleMessages& messages) {
                      {"--envelope", true},  {"--test-envelope", false}, {"--mod-freq", true},
                      {"--mod-band", true},  {"--channel", true},  {"--passes", true},
                      {"--seed", true},      {"--threads", true},  {"--save-envelope", true},
+                     {"--bpm", true},       {"--note", true},     {"--shape", true},
+                     {"--preset", true},    {"--write-preset", true},
                      {"--help", false}},
                     argc, argv);
   if (args.IsValid() && args.Has("--help")) return ShowHelp(kUsage);
 
-  // The window's fields at start, held as it holds them (single precision); the modulator settings
-  // are the Model dialog's doubles, widened from its single-precision reading.
-  RhythmCommandInput input;
+  // The window's fields at start, held as it holds them (single precision), or a preset's values; the
+  // modulator settings are the Model dialog's doubles, widened from its single-precision reading.
+  RhythmSettings settings;
+  if (!ReadPresetOption(args, settings)) return ecBadInput;
+  RhythmCommandInput input = settings.input;
   input.iThreads = DefaultThreads();
-  float fModFreq = 100, fModBand = 40;
-  int iChannel = 0;
-  std::int64_t iPasses = 1, iThreads = input.iThreads;
+  float fModFreq = settings.fModFreq, fModBand = settings.fModBand;
+  int iChannel = ChannelIndex(settings.sChannel);
+  std::int64_t iPasses = settings.iPasses, iThreads = input.iThreads;
 
   if (args.Positional().size() != 1) args.Fail("one input file is needed (- for standard input)");
   if (!args.Has("-o")) args.Fail("-o OUT.wav is needed");
   args.Number("--period", input.fPeriod);
+  const MusicalTimeResult eTime = ReadMusicalTime(args, input.fPeriod);
   args.Number("--max-delay", input.fMaxDelayMs);
   args.Number("--time-dev", input.fTimeDevPct);
   args.Number("--magn-dev", input.fMagnDevPct);
@@ -86,33 +104,52 @@ int RunRhythm(int argc, char** argv, TConsoleMessages& messages) {
     input.iKind = KindFromName(*pKind);
     if (input.iKind < 0) args.Fail("--kind: unknown kind \"" + *pKind + "\"");
   }
-  if (args.Has("--envelope") && args.Has("--test-envelope"))
-    args.Fail("--envelope and --test-envelope exclude each other");
+  const bool bEnvelopeOption = args.Has("--envelope") || args.Has("--test-envelope") || args.Has("--shape");
+  if (args.Has("--envelope") + args.Has("--test-envelope") + args.Has("--shape") > 1)
+    args.Fail("--envelope, --test-envelope and --shape exclude each other");
+  EnvelopeShape eShape = EnvelopeShape::Flat;
+  if (const std::string* pShape = args.Value("--shape"); pShape && !EnvelopeShapeFromName(*pShape, eShape))
+    args.Fail("--shape: unknown shape \"" + *pShape + "\"");
   args.Number("--mod-freq", fModFreq);
   args.Number("--mod-band", fModBand);
   if (const std::string* pChannel = args.Value("--channel")) {
-    if (*pChannel == "left" || *pChannel == "right")
-      iChannel = *pChannel == "right" ? 1 : 0;
-    else
-      args.Fail("--channel: \"" + *pChannel + "\" is neither left nor right");
+    settings.sChannel = *pChannel;
+    iChannel = ChannelIndex(*pChannel);
+    if (iChannel < 0) args.Fail("--channel: \"" + *pChannel + "\" is neither left nor right");
   }
-  args.Count("--passes", 1, 1000000, iPasses);
+  args.Count("--passes", 1, kMaxPasses, iPasses);
   args.Count("--threads", 1, kMaxThreads, iThreads);
   if (const std::string* pFile = args.Value("--save-envelope"); pFile && (pFile->empty() || *pFile == "-"))
     args.Fail("--save-envelope needs a file name");
-  if (args.IsValid()) SeedProcess(args);
+  CheckWritePresetOption(args);
+  if (args.IsValid()) SeedProcess(args, settings.seed);
   if (!args.IsValid()) return UsageError("rhythm", args.Error(), kUsage);
+  if (eTime == MusicalTimeResult::WrongBpm) {
+    Messages().ShowMessage("Wrong BPM value.");
+    return ecBadInput;
+  }
   input.iThreads = static_cast<int>(iThreads);
 
-  // The window's starting envelope: 369 editable points (the strip's width) and the seam.
-  SeamlessCo envelope(369, 0.5);
+  // The window's starting envelope: 369 editable points (the strip's width) and the seam; a preset's
+  // unless an envelope option replaces it.
+  SeamlessCo envelope(kEnvelopePoints, 0.5);
+  if (!bEnvelopeOption && !settings.envelope.empty())
+    std::copy(settings.envelope.begin(), settings.envelope.end(), envelope.Data());
   if (args.Has("--test-envelope")) SetTestPattern(envelope);
+  if (args.Has("--shape")) SetEnvelopeShape(envelope, eShape);
   if (const std::string* pFile = args.Value("--envelope")) {
     if (!envelope.Import(pFile->c_str())) {
       Messages().ErrorBox("Can not import " + *pFile + " (no block file, or its values are flat or not finite)");
       return ecBadInput;
     }
   }
+
+  // What this run uses, for --write-preset: the passes go on to move the seam.
+  settings.input = input;
+  settings.fModFreq = fModFreq;
+  settings.fModBand = fModBand;
+  settings.iPasses = iPasses;
+  settings.envelope.assign(envelope.Data(), envelope.Data() + envelope.GetSize());
 
   TConsoleChannelChoice channelChoice(iChannel);
   WaveSignal signal(nullptr);
@@ -140,5 +177,5 @@ int RunRhythm(int argc, char** argv, TConsoleMessages& messages) {
       return ecBadInput;
     }
   }
-  return ecOk;
+  return WritePresetOption(args, settings) ? ecOk : ecBadInput;
 }

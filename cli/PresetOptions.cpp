@@ -1,0 +1,58 @@
+#include "cli/PresetOptions.h"
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "cli/CliArguments.h"
+#include "cli/RhythmPreset.h"
+#include "platform/TMessages.h"
+
+namespace {
+
+// Two names of one file: the same text, or two paths to one existing file (a link, "./a" and "a").
+bool SameFile(const std::string& sA, const std::string& sB) {
+  if (sA == sB) return true;
+  std::error_code ec;
+  return std::filesystem::equivalent(sA, sB, ec) && !ec;
+}
+
+}  // namespace
+
+bool ReadPresetOption(CliArguments& args, RhythmSettings& settings) {
+  const std::string* pFile = args.Value("--preset");
+  if (!pFile || !args.IsValid()) return true;
+  std::string sError;
+  switch (ReadPreset(*pFile, settings, sError)) {
+    case PresetReadResult::Ok:
+      return true;
+    case PresetReadResult::Invalid:
+      args.Fail(sError);
+      return true;
+    case PresetReadResult::CannotRead:
+      break;
+  }
+  Messages().ErrorBox("Can not load " + *pFile);
+  return false;
+}
+
+void CheckWritePresetOption(CliArguments& args) {
+  const std::string* pFile = args.Value("--write-preset");
+  if (!pFile) return;
+  if (pFile->empty() || *pFile == "-") {
+    args.Fail("--write-preset needs a file name");
+    return;
+  }
+  std::vector<std::string> others = args.Positional();
+  for (const char* pszOption : {"-o", "--save-envelope"})
+    if (const std::string* pOther = args.Value(pszOption)) others.push_back(*pOther);
+  for (const std::string& sOther : others)
+    if (sOther != "-" && SameFile(*pFile, sOther)) args.Fail("--write-preset would replace " + sOther);
+}
+
+bool WritePresetOption(const CliArguments& args, const RhythmSettings& settings) {
+  const std::string* pFile = args.Value("--write-preset");
+  if (!pFile || WritePreset(*pFile, settings)) return true;
+  Messages().ErrorBox("Can not create " + *pFile);
+  return false;
+}

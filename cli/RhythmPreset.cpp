@@ -1,0 +1,255 @@
+#include "cli/RhythmPreset.h"
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "cli/KindName.h"
+#include "platform/SafeFileWriter.h"
+
+namespace {
+
+using nlohmann::json;
+
+constexpr int kVersion = 1;
+// A preset is about 8 KB; a file far larger is no preset, and is not read into memory whole.
+constexpr std::size_t kMaxPresetBytes = 1 << 20;
+
+// A number as a typed field holds it: rounded to single precision, where it must stay finite.
+bool ReadFloat(const json& value, float& fValue) {
+  if (!value.is_number()) return false;
+  const float f = static_cast<float>(value.get<double>());
+  if (!std::isfinite(f)) return false;
+  fValue = f;
+  return true;
+}
+
+bool ReadWhole(const json& value, std::int64_t iMin, std::int64_t iMax, std::int64_t& iValue) {
+  if (value.is_number_unsigned()) {
+    const std::uint64_t u = value.get<std::uint64_t>();
+    if (iMax < 0 || u > static_cast<std::uint64_t>(iMax) || static_cast<std::int64_t>(u) < iMin) return false;
+    iValue = static_cast<std::int64_t>(u);
+    return true;
+  }
+  if (!value.is_number_integer()) return false;
+  const std::int64_t i = value.get<std::int64_t>();
+  if (i < iMin || i > iMax) return false;
+  iValue = i;
+  return true;
+}
+
+// One key of the file: how its value is read into the settings (false when it is of the wrong type or out
+// of range, with what it should be in sShould) and how it is written (false: the key is left out).
+struct PresetKey {
+  const char* pszName;
+  bool (*fnRead)(const json& value, RhythmSettings& s, std::string& sShould);
+  bool (*fnWrite)(const RhythmSettings& s, json& value);
+};
+
+template <float RhythmCommandInput::*pField>
+bool ReadInputFloat(const json& value, RhythmSettings& s, std::string& sShould) {
+  sShould = "a number within the single-precision range";
+  return ReadFloat(value, s.input.*pField);
+}
+
+template <float RhythmCommandInput::*pField>
+bool WriteInputFloat(const RhythmSettings& s, json& value) {
+  value = static_cast<double>(s.input.*pField);
+  return true;
+}
+
+template <float RhythmSettings::*pField>
+bool ReadSettingsFloat(const json& value, RhythmSettings& s, std::string& sShould) {
+  sShould = "a number within the single-precision range";
+  return ReadFloat(value, s.*pField);
+}
+
+template <float RhythmSettings::*pField>
+bool WriteSettingsFloat(const RhythmSettings& s, json& value) {
+  value = static_cast<double>(s.*pField);
+  return true;
+}
+
+const PresetKey kKeys[] = {
+    {"tamborel_preset",
+     [](const json& value, RhythmSettings&, std::string& sShould) {
+       sShould = "1, the version this program reads";
+       std::int64_t i = 0;
+       return ReadWhole(value, kVersion, kVersion, i);
+     },
+     [](const RhythmSettings&, json& value) {
+       value = kVersion;
+       return true;
+     }},
+    {"kind",
+     [](const json& value, RhythmSettings& s, std::string& sShould) {
+       sShould = "one of \"Amplitude\", \"Detonation\", \"Amp+Det\", \"Distortion\", \"Frequency\", \"Amp+Freq\"";
+       if (!value.is_string()) return false;
+       const int iKind = KindFromName(value.get<std::string>());
+       if (iKind < 0) return false;
+       s.input.iKind = iKind;
+       return true;
+     },
+     [](const RhythmSettings& s, json& value) {
+       value = KindName(s.input.iKind);
+       return true;
+     }},
+    {"period",
+     [](const json& value, RhythmSettings& s, std::string& sShould) {
+       sShould = "a number of seconds above 0 within the single-precision range";
+       float f = 0;
+       if (!ReadFloat(value, f) || !(f > 0)) return false;
+       s.input.fPeriod = f;
+       return true;
+     },
+     WriteInputFloat<&RhythmCommandInput::fPeriod>},
+    {"max_delay_ms", ReadInputFloat<&RhythmCommandInput::fMaxDelayMs>, WriteInputFloat<&RhythmCommandInput::fMaxDelayMs>},
+    {"time_dev_pct", ReadInputFloat<&RhythmCommandInput::fTimeDevPct>, WriteInputFloat<&RhythmCommandInput::fTimeDevPct>},
+    {"magn_dev_pct", ReadInputFloat<&RhythmCommandInput::fMagnDevPct>, WriteInputFloat<&RhythmCommandInput::fMagnDevPct>},
+    {"mod_freq", ReadSettingsFloat<&RhythmSettings::fModFreq>, WriteSettingsFloat<&RhythmSettings::fModFreq>},
+    {"mod_band", ReadSettingsFloat<&RhythmSettings::fModBand>, WriteSettingsFloat<&RhythmSettings::fModBand>},
+    {"passes",
+     [](const json& value, RhythmSettings& s, std::string& sShould) {
+       sShould = "a whole number from 1 to " + std::to_string(kMaxPasses);
+       return ReadWhole(value, 1, kMaxPasses, s.iPasses);
+     },
+     [](const RhythmSettings& s, json& value) {
+       value = s.iPasses;
+       return true;
+     }},
+    {"seed",
+     [](const json& value, RhythmSettings& s, std::string& sShould) {
+       sShould = "a whole number from 0 to 4294967295";
+       std::int64_t i = 0;
+       if (!ReadWhole(value, 0, UINT32_MAX, i)) return false;
+       s.seed = static_cast<std::uint32_t>(i);
+       return true;
+     },
+     [](const RhythmSettings& s, json& value) {
+       if (s.seed) value = *s.seed;
+       return s.seed.has_value();
+     }},
+    {"channel",
+     [](const json& value, RhythmSettings& s, std::string& sShould) {
+       sShould = kChannelWords;
+       if (!value.is_string() || ChannelIndex(value.get<std::string>()) < 0) return false;
+       s.sChannel = value.get<std::string>();
+       return true;
+     },
+     [](const RhythmSettings& s, json& value) {
+       value = s.sChannel;
+       return true;
+     }},
+    {"envelope",
+     [](const json& value, RhythmSettings& s, std::string& sShould) {
+       sShould = "a list of " + std::to_string(kEnvelopePoints + 1) + " numbers, the last one the seam";
+       if (!value.is_array() || value.size() != static_cast<std::size_t>(kEnvelopePoints + 1)) return false;
+       std::vector<double> envelope;
+       for (const json& point : value) {
+         if (!point.is_number()) return false;
+         envelope.push_back(point.get<double>());
+       }
+       s.envelope = std::move(envelope);
+       return true;
+     },
+     [](const RhythmSettings& s, json& value) {
+       value = s.envelope;
+       return !s.envelope.empty();
+     }},
+};
+
+// The library's reason without its error number: "parse error at line 2, column 1: ...".
+std::string ParseReason(const json::parse_error& e) {
+  const std::string sWhat = e.what();
+  const std::size_t iStart = sWhat.find("] ");
+  return iStart == std::string::npos ? sWhat : sWhat.substr(iStart + 2);
+}
+
+bool ReadText(const std::string& sFile, std::string& sText) {
+  std::ifstream in(sFile, std::ios::binary);
+  if (!in) return false;
+  sText.assign(kMaxPresetBytes + 1, '\0');
+  in.read(sText.data(), static_cast<std::streamsize>(sText.size()));
+  if (in.bad()) return false;
+  sText.resize(static_cast<std::size_t>(in.gcount()));
+  return true;
+}
+
+}  // namespace
+
+PresetReadResult ReadPreset(const std::string& sFile, RhythmSettings& settings, std::string& sError) {
+  const std::string sPrefix = "preset " + sFile + ": ";
+  std::string sText;
+  if (!ReadText(sFile, sText)) return PresetReadResult::CannotRead;
+  if (sText.size() > kMaxPresetBytes) {
+    sError = sPrefix + "larger than " + std::to_string(kMaxPresetBytes >> 20) + " MiB, which no preset is";
+    return PresetReadResult::Invalid;
+  }
+
+  // The DOM keeps the last of two equal keys silently; the parser's key events show every one.
+  std::set<std::string> seen;
+  std::string sTwice;
+  const json::parser_callback_t noteKeys = [&](int iDepth, json::parse_event_t eEvent, json& parsed) {
+    if (iDepth == 1 && eEvent == json::parse_event_t::key && !seen.insert(parsed.get<std::string>()).second &&
+        sTwice.empty())
+      sTwice = parsed.get<std::string>();
+    return true;
+  };
+  json preset;
+  try {
+    preset = json::parse(sText, noteKeys);
+  } catch (const json::parse_error& e) {
+    sError = sPrefix + "not JSON, " + ParseReason(e);
+    return PresetReadResult::Invalid;
+  }
+  if (!preset.is_object()) {
+    sError = sPrefix + "not a JSON object of settings";
+    return PresetReadResult::Invalid;
+  }
+  if (!sTwice.empty()) {
+    sError = sPrefix + json(sTwice).dump() + " is given twice";
+    return PresetReadResult::Invalid;
+  }
+
+  RhythmSettings read = settings;
+  for (const auto& [sKey, value] : preset.items()) {
+    const PresetKey* pKey = nullptr;
+    for (const PresetKey& key : kKeys)
+      if (sKey == key.pszName) pKey = &key;
+    if (!pKey) {
+      sError = sPrefix + json(sKey).dump() + " is not a setting";
+      return PresetReadResult::Invalid;
+    }
+    std::string sShould;
+    if (!pKey->fnRead(value, read, sShould)) {
+      sError = sPrefix + json(sKey).dump() + " should be " + sShould;
+      return PresetReadResult::Invalid;
+    }
+  }
+  settings = std::move(read);
+  return PresetReadResult::Ok;
+}
+
+std::string PresetText(const RhythmSettings& settings) {
+  // One key a line, each value on its line, so that two presets compare line by line.
+  std::string sText = "{";
+  const char* pszSeparator = "\n";
+  for (const PresetKey& key : kKeys) {
+    json value;
+    if (!key.fnWrite(settings, value)) continue;
+    sText += pszSeparator;
+    sText += "  " + json(key.pszName).dump() + ": " + value.dump();
+    pszSeparator = ",\n";
+  }
+  return sText + "\n}\n";
+}
+
+bool WritePreset(const std::string& sFile, const RhythmSettings& settings) {
+  const std::string sText = PresetText(settings);
+  SafeFileWriter writer(sFile.c_str());
+  if (!writer.IsOpen()) return false;
+  writer.Write(sText.data(), sText.size());
+  return writer.Commit();
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "rhythm/RhythmCommand.h"
+
+// Every setting that shapes the result of a rhythm run, as the run used it: the defaults, then a
+// preset's values, then the options given. The thread count is not one of them: it never changes a bit.
+struct RhythmSettings {
+  RhythmCommandInput input;           // period, max. delay, deviations, kind (its iThreads is not kept)
+  float fModFreq = 100, fModBand = 40;  // the Model dialog's values, Hz
+  std::int64_t iPasses = 1;
+  std::optional<std::uint32_t> seed;  // absent until drawn or given
+  std::string sChannel = "left";      // the word --channel takes
+  std::vector<double> envelope;       // every point, seam included; empty: the flat starting envelope
+};
+
+// The envelope of the command line: the strip's 369 editable points and the seam.
+constexpr int kEnvelopePoints = 369;
+
+// The most passes a run may ask for.
+constexpr std::int64_t kMaxPasses = 1000000;
+
+// The channel a --channel word keeps from a two-channel file: "left" 0, "right" 1; -1 for any other word.
+int ChannelIndex(const std::string& sWord);
+// What ChannelIndex takes, for messages.
+extern const char* const kChannelWords;
