@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "cli/CliArguments.h"
 #include "cli/ExitCode.h"
@@ -105,8 +106,10 @@ int RunRhythm(int argc, char** argv, TConsoleMessages& messages) {
     if (input.iKind < 0) args.Fail("--kind: unknown kind \"" + *pKind + "\"");
   }
   const bool bEnvelopeOption = args.Has("--envelope") || args.Has("--test-envelope") || args.Has("--shape");
-  if (args.Has("--envelope") + args.Has("--test-envelope") + args.Has("--shape") > 1)
-    args.Fail("--envelope, --test-envelope and --shape exclude each other");
+  std::vector<std::string> envelopeOptions;
+  for (const char* pszOption : {"--envelope", "--test-envelope", "--shape"})
+    if (args.Has(pszOption)) envelopeOptions.push_back(pszOption);
+  if (envelopeOptions.size() > 1) args.Fail(envelopeOptions[0] + " and " + envelopeOptions[1] + " exclude each other");
   EnvelopeShape eShape = EnvelopeShape::Flat;
   if (const std::string* pShape = args.Value("--shape"); pShape && !EnvelopeShapeFromName(*pShape, eShape))
     args.Fail("--shape: unknown shape \"" + *pShape + "\"");

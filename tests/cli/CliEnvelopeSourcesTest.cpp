@@ -188,14 +188,12 @@ TEST(CliEnvelopeSources, RefusalsAndUsage) {
 
   const std::string sSource = WriteSource(folder, "source.wav", 3000);
   for (const std::vector<std::string>& clash :
-       {std::vector<std::string>{"--shape", "sine", "--test-envelope"},
-        std::vector<std::string>{"--shape", "sine", "--envelope", sOut}}) {
-    std::vector<std::string> words = {"rhythm", sSource, "-o", folder / "out.wav"};
+       {std::vector<std::string>{"--test-envelope"}, std::vector<std::string>{"--envelope", sOut}}) {
+    std::vector<std::string> words = {"rhythm", sSource, "-o", folder / "out.wav", "--shape", "sine"};
     words.insert(words.end(), clash.begin(), clash.end());
     const CliResult r = RunCli(words);
     EXPECT_EQ(r.iStatus, 2);
-    EXPECT_EQ(r.sErr.rfind("tamborel-cli rhythm: --envelope, --test-envelope and --shape exclude each other", 0),
-              0u)
+    EXPECT_EQ(r.sErr.rfind("tamborel-cli rhythm: " + clash[0] + " and --shape exclude each other", 0), 0u)
         << r.sErr;
   }
   const CliResult r = RunCli({"rhythm", sSource, "-o", folder / "out.wav", "--shape", "wobble"});

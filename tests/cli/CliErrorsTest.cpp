@@ -58,7 +58,7 @@ TEST(CliErrors, StatusMessageAndNoOutput) {
        "tamborel-cli rhythm: --envelope and --test-envelope"},
       {{"rhythm", sSource}, 2, "tamborel-cli rhythm: -o OUT.wav is needed"},
       {{"create", "-o", sOut, "--freq", ""}, 2, "tamborel-cli create: --freq:"},
-      {{"envelope", "-o", sOut}, 2, "tamborel-cli envelope: one of --test and --from"},
+      {{"envelope", "-o", sOut}, 2, "tamborel-cli envelope: one of --test, --from, --shape and --from-sound"},
       {{"info"}, 2, "tamborel-cli info: one input file is needed"},
       {{"mix"}, 2, "tamborel-cli: unknown subcommand mix"},
       {{}, 2, "usage: tamborel-cli"},
