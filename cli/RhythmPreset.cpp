@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -105,9 +104,12 @@ const PresetKey kKeys[] = {
        return true;
      },
      WriteInputFloat<&RhythmCommandInput::fPeriod>},
-    {"max_delay_ms", ReadInputFloat<&RhythmCommandInput::fMaxDelayMs>, WriteInputFloat<&RhythmCommandInput::fMaxDelayMs>},
-    {"time_dev_pct", ReadInputFloat<&RhythmCommandInput::fTimeDevPct>, WriteInputFloat<&RhythmCommandInput::fTimeDevPct>},
-    {"magn_dev_pct", ReadInputFloat<&RhythmCommandInput::fMagnDevPct>, WriteInputFloat<&RhythmCommandInput::fMagnDevPct>},
+    {"max_delay_ms", ReadInputFloat<&RhythmCommandInput::fMaxDelayMs>,
+     WriteInputFloat<&RhythmCommandInput::fMaxDelayMs>},
+    {"time_dev_pct", ReadInputFloat<&RhythmCommandInput::fTimeDevPct>,
+     WriteInputFloat<&RhythmCommandInput::fTimeDevPct>},
+    {"magn_dev_pct", ReadInputFloat<&RhythmCommandInput::fMagnDevPct>,
+     WriteInputFloat<&RhythmCommandInput::fMagnDevPct>},
     {"mod_freq", ReadSettingsFloat<&RhythmSettings::fModFreq>, WriteSettingsFloat<&RhythmSettings::fModFreq>},
     {"mod_band", ReadSettingsFloat<&RhythmSettings::fModBand>, WriteSettingsFloat<&RhythmSettings::fModBand>},
     {"passes",

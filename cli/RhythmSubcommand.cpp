@@ -105,11 +105,11 @@ int RunRhythm(int argc, char** argv, TConsoleMessages& messages) {
     input.iKind = KindFromName(*pKind);
     if (input.iKind < 0) args.Fail("--kind: unknown kind \"" + *pKind + "\"");
   }
-  const bool bEnvelopeOption = args.Has("--envelope") || args.Has("--test-envelope") || args.Has("--shape");
   std::vector<std::string> envelopeOptions;
   for (const char* pszOption : {"--envelope", "--test-envelope", "--shape"})
     if (args.Has(pszOption)) envelopeOptions.push_back(pszOption);
-  if (envelopeOptions.size() > 1) args.Fail(envelopeOptions[0] + " and " + envelopeOptions[1] + " exclude each other");
+  if (envelopeOptions.size() > 1)
+    args.Fail(envelopeOptions[0] + " and " + envelopeOptions[1] + " exclude each other");
   EnvelopeShape eShape = EnvelopeShape::Flat;
   if (const std::string* pShape = args.Value("--shape"); pShape && !EnvelopeShapeFromName(*pShape, eShape))
     args.Fail("--shape: unknown shape \"" + *pShape + "\"");
@@ -136,7 +136,7 @@ int RunRhythm(int argc, char** argv, TConsoleMessages& messages) {
   // The window's starting envelope: 369 editable points (the strip's width) and the seam; a preset's
   // unless an envelope option replaces it.
   SeamlessCo envelope(kEnvelopePoints, 0.5);
-  if (!bEnvelopeOption && !settings.envelope.empty())
+  if (envelopeOptions.empty() && !settings.envelope.empty())
     std::copy(settings.envelope.begin(), settings.envelope.end(), envelope.Data());
   if (args.Has("--test-envelope")) SetTestPattern(envelope);
   if (args.Has("--shape")) SetEnvelopeShape(envelope, eShape);

@@ -36,7 +36,8 @@ std::string WriteMono(const TempFolder& folder, const std::string& sName, const 
   WaveSignal signal(nullptr);
   signal.SetLength(static_cast<int>(samples.size()));
   signal.SetMonoFormat(44100);
-  for (std::size_t i = 0; i < samples.size(); ++i) *signal.GetData(static_cast<int>(i)) = static_cast<std::int16_t>(samples[i]);
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    *signal.GetData(static_cast<int>(i)) = static_cast<std::int16_t>(samples[i]);
   const std::string sPath = folder / sName;
   EXPECT_TRUE(signal.Save(sPath.c_str()));
   return sPath;
