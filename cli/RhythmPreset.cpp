@@ -162,12 +162,19 @@ const PresetKey kKeys[] = {
      }},
 };
 
-// The library's reason without its error number: "parse error at line 2, column 1: ...".
+// The library's reason without its error number: "parse error at line 2, column 1: ...". It quotes what
+// it last read from the file; bytes that a terminal could take for commands are shown as "?".
 std::string ParseReason(const json::parse_error& e) {
   const std::string sWhat = e.what();
   const std::size_t iStart = sWhat.find("] ");
-  return iStart == std::string::npos ? sWhat : sWhat.substr(iStart + 2);
+  std::string sReason = iStart == std::string::npos ? sWhat : sWhat.substr(iStart + 2);
+  for (char& c : sReason)
+    if (c < 0x20 || c > 0x7e) c = '?';
+  return sReason;
 }
+
+// A key of the file as the messages quote it: JSON-escaped, in plain ASCII.
+std::string Quoted(const std::string& sKey) { return json(sKey).dump(-1, ' ', true); }
 
 bool ReadText(const std::string& sFile, std::string& sText) {
   std::ifstream in(sFile, std::ios::binary);
@@ -211,7 +218,7 @@ PresetReadResult ReadPreset(const std::string& sFile, RhythmSettings& settings, 
     return PresetReadResult::Invalid;
   }
   if (!sTwice.empty()) {
-    sError = sPrefix + json(sTwice).dump() + " is given twice";
+    sError = sPrefix + Quoted(sTwice) + " is given twice";
     return PresetReadResult::Invalid;
   }
 
@@ -221,12 +228,12 @@ PresetReadResult ReadPreset(const std::string& sFile, RhythmSettings& settings, 
     for (const PresetKey& key : kKeys)
       if (sKey == key.pszName) pKey = &key;
     if (!pKey) {
-      sError = sPrefix + json(sKey).dump() + " is not a setting";
+      sError = sPrefix + Quoted(sKey) + " is not a setting";
       return PresetReadResult::Invalid;
     }
     std::string sShould;
     if (!pKey->fnRead(value, read, sShould)) {
-      sError = sPrefix + json(sKey).dump() + " should be " + sShould;
+      sError = sPrefix + Quoted(sKey) + " should be " + sShould;
       return PresetReadResult::Invalid;
     }
   }

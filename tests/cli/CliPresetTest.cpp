@@ -173,6 +173,7 @@ TEST(CliPreset, BadPresetsNameTheKeyOrThePosition) {
       {"{\"perod\": 1}", "\"perod\" is not a setting"},
       {"{\"kind\": \"Amplitude\", \"Period\": 1}", "\"Period\" is not a setting"},
       {"{\"tamborel_preset\": 1, \"threads\": 4}", "\"threads\" is not a setting"},
+      {"{\"p\u00e9riode\\u001b[2J\": 4}", "\"p\\u00e9riode\\u001b[2J\" is not a setting"},  // shown in ASCII
       {"{\"kind\": \"Amplitude\", \"kind\": \"Amp+Det\"}", "\"kind\" is given twice"},
       // values of the wrong type
       {"{\"period\": \"0.5\"}", sPeriod},
@@ -208,6 +209,7 @@ TEST(CliPreset, BadPresetsNameTheKeyOrThePosition) {
       {"{\n  \"period\": 0.5,\n}\n", "not JSON, parse error at line 3, column 1"},
       {"{\"period\": 0.5} x", "not JSON, parse error at line 1, column 17"},
       {"{\"kind\": \"Amp\xff\"}", "not JSON, parse error at line 1, column 14"},
+      {"{\"kind\": \"\x1b[2J\"}", "not JSON, parse error at line 1, column 11: "},
       {"[1, 2]", "not a JSON object of settings"},
       {"\"period\"", "not a JSON object of settings"},
       {std::string(1100000, ' ') + "{}", "larger than 1 MiB"},
@@ -221,6 +223,8 @@ TEST(CliPreset, BadPresetsNameTheKeyOrThePosition) {
     EXPECT_EQ(r.iStatus, 2);
     const std::string sExpected = "tamborel-cli rhythm: preset " + sPreset + ": " + c.sMessageStart;
     EXPECT_EQ(r.sErr.rfind(sExpected, 0), 0u) << r.sErr;
+    // What the file holds is never echoed in a form a terminal could take for commands.
+    for (const char c : r.sErr) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c <= 0x7e)) << static_cast<int>(c);
     EXPECT_TRUE(Text(sOut) == "keep");
     EXPECT_EQ(folder.Names(), namesBefore);
   }
