@@ -3,11 +3,53 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
+#include "block/Block.h"
 #include "platform/ParseFloatText.h"
 #include "signal/WaveSignal.h"
+#include "source/CFilter.h"
 #include "source/RandomSource.h"
+#include "source/SineOscillator.h"
+
+namespace {
+
+// FNV-1a over the samples' bytes, low byte first.
+std::uint64_t SampleHash(WaveSignal& signal) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (int i = 0; i < signal.GetLength(); ++i) {
+    const auto u = static_cast<std::uint16_t>(*signal.GetData(i));
+    for (int iByte = 0; iByte < 2; ++iByte) {
+      h ^= (u >> (8 * iByte)) & 0xffu;
+      h *= 1099511628211ull;
+    }
+  }
+  return h;
+}
+
+// The command done the plain way, one sample at a time: draws, the filter's settling run and Process,
+// or the oscillator; the mean removed; SetFromBlock.
+void PlainFill(WaveSignal& signal, int n, double dFreq, double dBand) {
+  Block b(n);
+  if (dFreq != 0 && dBand == 0) {
+    SineOscillator osc(32767.0, 6.283185307179586 * dFreq, 0.0);
+    for (int j = 0; j < n; ++j) osc.Next(b[j]);
+  } else if (dFreq != 0) {
+    CFilter f;
+    ASSERT_TRUE(f.Design(dFreq, dBand, 20));
+    f.Reset();
+    for (int i = 0; i < 10000; ++i) f.Process(RandomSource::Draw());
+    for (int j = 0; j < n; ++j) b[j] = f.Process(RandomSource::Draw());
+  } else {
+    for (int j = 0; j < n; ++j) b[j] = RandomSource::Draw();
+  }
+  b.RemoveMean();
+  signal.SetLength(n);
+  signal.SetFromBlock(b, 44100);
+}
+
+}  // namespace
 
 TEST(CreateCommand, DurationsThatGiveNoSoundOrTooMuchAreRefused) {
   const double kInf = std::numeric_limits<double>::infinity();
@@ -54,4 +96,40 @@ TEST(CreateCommand, FailedGenerationLeavesTheSignalUntouched) {
             GeneratorResult::Ok);
   EXPECT_EQ(signal.GetLength(), 3);
   EXPECT_EQ(*signal.GetData(0), 7);
+}
+
+// The samples of every kind with a fixed seed, as the command made them before it was made faster: the
+// hashes were taken from that code, and the plain sample-by-sample way must still agree.
+TEST(CreateCommand, EveryKindKeepsItsSamples) {
+  struct Case {
+    const char* pszName;
+    double dDuration, dFreq, dBand;
+    std::uint64_t uHash;
+  };
+  const Case cases[] = {
+      {"band-pass, 10 s", 10, 1000, 400, 0x4170d68f42bed9edull},
+      {"band-pass, low and narrow", 2.5, 100, 30, 0x19298190174e985bull},
+      {"band-pass, odd length", 4097.0 / 44100, 5000, 2000, 0xec33fb1e9490fce0ull},
+      {"white", 10, 0, 400, 0x9d5aeadbff4fee54ull},
+      {"white, one sample (silent once the mean is gone)", 1.0 / 44100, 0, 0, 0x08328807b4eb6fedull},
+      {"sine", 10, 1000, 0, 0x153de26c41321676ull},
+      {"sine, above half the rate", 1, 30000, 0, 0x5bf262f6719824ddull},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    RandomSource::Seed(1234);
+    WaveSignal signal(nullptr);
+    ASSERT_EQ(CreateCommand::Fill(signal, c.dDuration, c.dFreq, c.dBand, nullptr,
+                                  GeneratorSeeding::ContinueSequence),
+              GeneratorResult::Ok);
+    const int iAfter = RandomSource::Draw();  // the sequence goes on where the plain way leaves it
+    EXPECT_EQ(SampleHash(signal), c.uHash) << std::hex << SampleHash(signal);
+
+    RandomSource::Seed(1234);
+    WaveSignal plain(nullptr);
+    PlainFill(plain, static_cast<int>(c.dDuration * 44100), c.dFreq / 44100, c.dBand / 44100);
+    ASSERT_EQ(plain.GetLength(), signal.GetLength());
+    EXPECT_EQ(RandomSource::Draw(), iAfter);
+    for (int i = 0; i < signal.GetLength(); ++i) ASSERT_EQ(*signal.GetData(i), *plain.GetData(i)) << i;
+  }
 }
