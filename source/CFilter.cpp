@@ -58,6 +58,48 @@ void CFilter::Reset() {
   }
 }
 
+namespace {
+
+typedef double Pair __attribute__((vector_size(16)));
+
+// Rounds r0 .. r1 - 1 of the skewed order below with all ten sections busy: section i takes sample r - i,
+// its input being what section i - 1 gave one round earlier (its y1 before this round). The sections go
+// in pairs, one per lane, so that the states stay in registers; each lane computes what Process does.
+void SteadyRoundsOfTen(CFilterSection* s, double* p, int r0, int r1) {
+  constexpr int kPairs = 5;
+  Pair y1[kPairs], y2[kPairs], a1[kPairs], a2[kPairs], g[kPairs];
+  for (int k = 0; k < kPairs; ++k) {
+    const CFilterSection& l = s[2 * k];
+    const CFilterSection& h = s[2 * k + 1];
+    y1[k] = Pair{l.m_dY1, h.m_dY1};
+    y2[k] = Pair{l.m_dY2, h.m_dY2};
+    a1[k] = Pair{l.m_dA1, h.m_dA1};
+    a2[k] = Pair{l.m_dA2, h.m_dA2};
+    g[k] = Pair{l.m_dGain, h.m_dGain};
+  }
+  for (int r = r0; r < r1; ++r) {
+    Pair x[kPairs];
+    x[0] = Pair{p[r], y1[0][0]};
+#pragma GCC unroll 4
+    for (int k = 1; k < kPairs; ++k) x[k] = __builtin_shufflevector(y1[k - 1], y1[k], 1, 2);
+#pragma GCC unroll 5
+    for (int k = 0; k < kPairs; ++k) {
+      const Pair y = g[k] * x[k] - a1[k] * y1[k] - a2[k] * y2[k];
+      y2[k] = y1[k];
+      y1[k] = y;
+    }
+    p[r - 9] = y1[kPairs - 1][1];
+  }
+  // What the in-place order leaves in the samples for the rounds that follow: section i's last output.
+  for (int i = 0; i < 9; ++i) p[r1 - 1 - i] = y1[i / 2][i % 2];
+  for (int i = 0; i < 10; ++i) {
+    s[i].m_dY1 = y1[i / 2][i % 2];
+    s[i].m_dY2 = y2[i / 2][i % 2];
+  }
+}
+
+}  // namespace
+
 // A skewed order: while section i - 1 works on sample t + 1, section i works on sample t, so the
 // sections' recursions run side by side instead of each sample queueing through all of them. Every
 // section still sees its inputs in order and computes each output as Process does.
@@ -66,9 +108,17 @@ void CFilter::ProcessBlock(double* p, int n) {
   if (K <= 0 || n <= 0) return;
   CFilterSection* s = m_Sections;
   const int iRounds = n + K - 1;
-  for (int r = 0; r < iRounds; ++r) {
+  auto round = [&](int r) {
     const int iFirst = r - n + 1 > 0 ? r - n + 1 : 0;  // sections whose sample r - i is below n
     const int iLast = r < K - 1 ? r : K - 1;           // sections whose sample r - i is at least 0
     for (int i = iFirst; i <= iLast; ++i) p[r - i] = s[i].Process(p[r - i]);
+  };
+  // Rounds K - 1 .. n - 1 have every section busy; the generator's 10 sections have a kernel of their own.
+  int r = 0;
+  if (K == 10 && n >= K) {
+    for (; r < K - 1; ++r) round(r);
+    SteadyRoundsOfTen(s, p, K - 1, n);
+    r = n;
   }
+  for (; r < iRounds; ++r) round(r);
 }

@@ -89,22 +89,26 @@ TEST(CFilter, ImpulseResponseHasTheDesignedSpectrum) {
   }
 }
 
-// Whole blocks, of any length and across calls, give exactly the values of sample-by-sample filtering.
+// Whole blocks, of any length and across calls, give exactly the values of sample-by-sample filtering,
+// for the generator's ten sections (a kernel of their own) and for other counts.
 TEST(CFilter, ProcessBlockGivesTheValuesOfProcess) {
-  CFilter a, b;
-  ASSERT_TRUE(a.Design(1000 / kRate, 400 / kRate, 20));
-  ASSERT_TRUE(b.Design(1000 / kRate, 400 / kRate, 20));
-  a.Reset();
-  b.Reset();
-  int iInput = 0;
-  for (int n : {1, 3, 9, 10, 11, 5000}) {
-    std::vector<double> block(static_cast<std::size_t>(n)), expected(static_cast<std::size_t>(n));
-    for (int t = 0; t < n; ++t, ++iInput) {
-      block[static_cast<std::size_t>(t)] = (iInput * 7919) % 32763;
-      expected[static_cast<std::size_t>(t)] = a.Process(block[static_cast<std::size_t>(t)]);
+  for (int iPower : {20, 2, 8, 40}) {
+    SCOPED_TRACE(testing::Message() << "power " << iPower);
+    CFilter a, b;
+    ASSERT_TRUE(a.Design(1000 / kRate, 400 / kRate, iPower));
+    ASSERT_TRUE(b.Design(1000 / kRate, 400 / kRate, iPower));
+    a.Reset();
+    b.Reset();
+    int iInput = 0;
+    for (int n : {1, 3, 9, 10, 11, 5000, 19, 2048}) {
+      std::vector<double> block(static_cast<std::size_t>(n)), expected(static_cast<std::size_t>(n));
+      for (int t = 0; t < n; ++t, ++iInput) {
+        block[static_cast<std::size_t>(t)] = (iInput * 7919) % 32763;
+        expected[static_cast<std::size_t>(t)] = a.Process(block[static_cast<std::size_t>(t)]);
+      }
+      b.ProcessBlock(block.data(), n);
+      EXPECT_EQ(block, expected) << "length " << n;
     }
-    b.ProcessBlock(block.data(), n);
-    EXPECT_EQ(block, expected) << "length " << n;
   }
 }
 
