@@ -17,4 +17,16 @@ TProgressWrapper::~TProgressWrapper() {
   if (m_pBar) m_pBar->SetPosition(0);
 }
 
+void TProgressWrapper::Step(int iUnits) {
+  if (iUnits <= 0) return;
+  const int c0 = m_iCounter;
+  m_iCounter += iUnits;
+  if (!m_pBar) return;
+  // The multiples of the step among the counters c0 .. c0 + iUnits - 1 (all non-negative).
+  const long long llStep = m_iStep;
+  const long long llFirst = (c0 + llStep - 1) / llStep;
+  const long long llEnd = (static_cast<long long>(c0) + iUnits + llStep - 1) / llStep;
+  for (long long k = llFirst; k < llEnd; ++k) StepBar();
+}
+
 void TProgressWrapper::StepBar() { m_pBar->StepIt(); }

@@ -17,6 +17,8 @@ class TProgressWrapper {
     const int c = m_iCounter++;
     if (m_pBar && c % m_iStep == 0) StepBar();
   }
+  // iUnits units at once: the bar steps as iUnits calls of Step() would step it.
+  void Step(int iUnits);
 
  private:
   void StepBar();

@@ -10,7 +10,7 @@ class WaveSignal;
 namespace CreateCommand {
 
 constexpr double kSampleRate = 44100.0;
-// The longest sound the command makes: the generator's block alone takes 8 bytes a sample, so this cap
+// The longest sound the command makes: the generator's values alone take 8 bytes a sample, so this cap
 // keeps it at 1 GiB (about 50 minutes).
 constexpr int kMaxSamples = 1 << 27;
 
@@ -18,9 +18,9 @@ constexpr int kMaxSamples = 1 << 27;
 // count from 1 to kMaxSamples.
 const char* RefuseDuration(double dDuration);
 
-// n = trunc(duration * 44100) samples of the chosen source into a block, then into the signal (SetLength,
-// SetFromBlock at 44100). The duration must have passed RefuseDuration. A failed generation leaves the
-// signal untouched and is returned.
+// n = trunc(duration * 44100) samples of the chosen source into the signal: the samples SetLength and
+// SetFromBlock at 44100 make of GenerateSource's block. The duration must have passed RefuseDuration.
+// A failed generation leaves the signal untouched and is returned.
 GeneratorResult Fill(WaveSignal& signal, double dDuration, double dFreq, double dBand, TProgressBar* pBar,
                      GeneratorSeeding eSeeding);
 

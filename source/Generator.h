@@ -23,5 +23,14 @@ enum class GeneratorResult {
 GeneratorResult GenerateSource(Block& block, double dFreq, double dBand, TProgressBar* pBar,
                                GeneratorSeeding eSeeding);
 
+// GenerateSource's values before the mean is removed, into p[0..n-1], for a caller that takes the mean
+// off in a pass of its own: with them their sum in index order (Block::Sum's) and their extremes.
+// GenerateSource is this followed by adding -(dSum / n) to every value.
+struct SourceTotals {
+  double dSum, dMin, dMax;
+};
+GeneratorResult GenerateSourceValues(double* p, int n, double dFreq, double dBand, TProgressBar* pBar,
+                                     GeneratorSeeding eSeeding, SourceTotals& totals);
+
 // The text to show the user for a result ("" for Ok).
 const char* GeneratorMessage(GeneratorResult eResult);

@@ -1,24 +1,87 @@
 #include "source/RandomSource.h"
 
 #include <ctime>
-#include <random>
 
 namespace {
 
-// mt19937's 32-bit output shifted to 31 bits: uniform non-negative 31-bit integers.
-std::mt19937& Generator() {
-  static std::mt19937 generator(1u);
-  return generator;
+// The 32-bit Mersenne Twister MT19937, word for word the sequence of std::mt19937 (the tests compare),
+// written out so that the twist and the draws of a batch run over plain arrays the compiler vectorises.
+// Its 32-bit output is shifted to 31 bits: uniform non-negative 31-bit integers.
+constexpr int kN = 624;
+constexpr int kM = 397;
+constexpr std::uint32_t kMatrix = 0x9908b0dfu;
+constexpr std::uint32_t kUpper = 0x80000000u;
+constexpr std::uint32_t kLower = 0x7fffffffu;
+
+struct Engine {
+  std::uint32_t x[kN];
+  int iNext;  // the word to temper next; kN: twist first
+
+  constexpr explicit Engine(std::uint32_t uSeed) : x{}, iNext(kN) { Seed(uSeed); }
+
+  constexpr void Seed(std::uint32_t uSeed) {
+    x[0] = uSeed;
+    for (int i = 1; i < kN; ++i)
+      x[i] = 1812433253u * (x[i - 1] ^ (x[i - 1] >> 30)) + static_cast<std::uint32_t>(i);
+    iNext = kN;
+  }
+};
+
+constinit Engine g_engine(1u);
+
+inline std::uint32_t Mixed(std::uint32_t uUpper, std::uint32_t uLower, std::uint32_t uFar) {
+  const std::uint32_t y = (uUpper & kUpper) | (uLower & kLower);
+  return uFar ^ (y >> 1) ^ ((0u - (y & 1u)) & kMatrix);
+}
+
+// The three ranges of the twist: the far word is still old, then already new, then the wrap.
+__attribute__((target_clones("avx2", "default"))) void Twist(std::uint32_t* x) {
+  for (int k = 0; k < kN - kM; ++k) x[k] = Mixed(x[k], x[k + 1], x[k + kM]);
+  for (int k = kN - kM; k < kN - 1; ++k) x[k] = Mixed(x[k], x[k + 1], x[k + kM - kN]);
+  x[kN - 1] = Mixed(x[kN - 1], x[0], x[kM - 1]);
+}
+
+// The tempering of MT19937, then the source's reduction to 0 .. 32762.
+inline int Reduced(std::uint32_t y) {
+  y ^= y >> 11;
+  y ^= (y << 7) & 0x9d2c5680u;
+  y ^= (y << 15) & 0xefc60000u;
+  y ^= y >> 18;
+  return static_cast<int>((y >> 1) % 32763u);
+}
+
+__attribute__((target_clones("avx2", "default"))) void ReducedRun(const std::uint32_t* x, int n, double* p) {
+  for (int k = 0; k < n; ++k) p[k] = Reduced(x[k]);
 }
 
 }  // namespace
 
 namespace RandomSource {
 
-void Seed(std::uint32_t uSeed) { Generator().seed(uSeed); }
+void Seed(std::uint32_t uSeed) { g_engine.Seed(uSeed); }
 
 void SeedFromClock() { Seed(static_cast<std::uint32_t>(std::time(nullptr))); }
 
-int Draw() { return static_cast<int>((Generator()() >> 1) % 32763u); }
+int Draw() {
+  if (g_engine.iNext == kN) {
+    Twist(g_engine.x);
+    g_engine.iNext = 0;
+  }
+  return Reduced(g_engine.x[g_engine.iNext++]);
+}
+
+void DrawMany(double* p, int n) {
+  while (n > 0) {
+    if (g_engine.iNext == kN) {
+      Twist(g_engine.x);
+      g_engine.iNext = 0;
+    }
+    const int m = n < kN - g_engine.iNext ? n : kN - g_engine.iNext;
+    ReducedRun(g_engine.x + g_engine.iNext, m, p);
+    g_engine.iNext += m;
+    p += m;
+    n -= m;
+  }
+}
 
 }  // namespace RandomSource

@@ -11,5 +11,7 @@ namespace RandomSource {
 void Seed(std::uint32_t uSeed);
 void SeedFromClock();  // the calendar time in whole seconds
 int Draw();            // 0 .. 32762
+// The next n draws as doubles, the values n calls of Draw give, in one batch.
+void DrawMany(double* p, int n);
 
 }  // namespace RandomSource

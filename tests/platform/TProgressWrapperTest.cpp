@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/support/RecordingProgressBar.h"
 
 struct ProgressCase {
@@ -46,4 +48,22 @@ INSTANTIATE_TEST_SUITE_P(Totals, ProgressTotals,
 TEST(ProgressWrapper, NullBarIsAllowed) {
   TProgressWrapper wrapper(nullptr, 1000);
   for (int i = 0; i < 1000; ++i) wrapper.Step();
+}
+
+// Units taken in batches of any size step the bar exactly where single steps would.
+TEST(ProgressWrapper, BatchesStepLikeSingleUnits) {
+  for (int iTotal : {0, 7, 250, 441000}) {
+    for (int iBatch : {1, 2, 3, 2048, 1000000}) {
+      SCOPED_TRACE(testing::Message() << "total " << iTotal << ", batch " << iBatch);
+      RecordingProgressBar single, batched;
+      TProgressWrapper a(&single, iTotal), b(&batched, iTotal);
+      for (int iDone = 0; iDone < iTotal; iDone += iBatch) {
+        const int n = std::min(iBatch, iTotal - iDone);
+        for (int i = 0; i < n; ++i) a.Step();
+        b.Step(n);
+        ASSERT_EQ(batched.m_iSteps, single.m_iSteps) << "after " << iDone + n << " units";
+      }
+      EXPECT_EQ(batched.Position(), batched.Max());
+    }
+  }
 }
