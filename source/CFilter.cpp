@@ -79,7 +79,8 @@ void SteadyRoundsOfTen(CFilterSection* s, double* p, int r0, int r1) {
   }
   for (int r = r0; r < r1; ++r) {
     Pair x[kPairs];
-    x[0] = Pair{p[r], y1[0][0]};
+    const Pair in = {p[r], p[r]};
+    x[0] = __builtin_shufflevector(in, y1[0], 0, 2);
 #pragma GCC unroll 4
     for (int k = 1; k < kPairs; ++k) x[k] = __builtin_shufflevector(y1[k - 1], y1[k], 1, 2);
 #pragma GCC unroll 5
