@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 
 #include "block/Block.h"
 #include "platform/ContractCheck.h"
@@ -13,6 +15,55 @@ constexpr int kDefaultRate = 44100;
 // Truncation toward zero, keeping the low 16 bits. Only finite values of magnitude about 32767 reach it.
 std::int16_t Low16(double dValue) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::int32_t>(dValue)));
+}
+
+// Whether every value is finite, and the running maximum and minimum, both starting at 0 (single
+// precision), in one pass. Lane k keeps the extremes of the values k, k + 8, ...: a maximum does not
+// depend on the grouping, so the lanes' maximum is the running one (up to the sign of a zero extreme,
+// which no peak sees). Compare-and-select is exactly the running scan's "takes a value that is greater".
+struct FloatScan {
+  bool bFinite;
+  float fMax, fMin;
+};
+
+typedef float Floats8 __attribute__((vector_size(32)));
+typedef std::int32_t Ints8 __attribute__((vector_size(32)));
+
+__attribute__((target_clones("avx2", "default"))) FloatScan ScanFloats(const float* p, int n) {
+  constexpr int kLanes = 8;
+  constexpr float kBig = std::numeric_limits<float>::max();
+  Floats8 max = {}, min = {};
+  Ints8 notFinite = {};
+  int i = 0;
+  for (; i + kLanes <= n; i += kLanes) {
+    Floats8 v;
+    std::memcpy(&v, p + i, sizeof v);
+    const Ints8 greater = v > max, less = v < min;  // all ones where the value is taken
+    max = (Floats8)(((Ints8)v & greater) | ((Ints8)max & ~greater));
+    min = (Floats8)(((Ints8)v & less) | ((Ints8)min & ~less));
+    const Floats8 magnitude = (Floats8)((Ints8)v & 0x7fffffff);
+    notFinite |= ~(magnitude <= kBig);  // NaN or an infinity
+  }
+  FloatScan scan{true, 0.0f, 0.0f};
+  for (int k = 0; k < kLanes; ++k) {
+    if (max[k] > scan.fMax) scan.fMax = max[k];
+    if (min[k] < scan.fMin) scan.fMin = min[k];
+    if (notFinite[k]) scan.bFinite = false;
+  }
+  for (; i < n; ++i) {
+    if (p[i] > scan.fMax) scan.fMax = p[i];
+    if (p[i] < scan.fMin) scan.fMin = p[i];
+    if (!std::isfinite(p[i])) scan.bFinite = false;
+  }
+  return scan;
+}
+
+// The product of two floats is exact in double precision; magnitudes up to 32767 truncate into 16 bits.
+__attribute__((target_clones("avx2", "default"))) void ScaleFloats(const float* p, int n, float fFactor,
+                                                                     std::int16_t* pSamples) {
+  const double dFactor = fFactor;
+  for (int i = 0; i < n; ++i)
+    pSamples[i] = static_cast<std::int16_t>(static_cast<std::int32_t>(static_cast<double>(p[i]) * dFactor));
 }
 
 }  // namespace
@@ -72,24 +123,12 @@ bool WaveSignal::SetFromBlock(Block& block, int rate) {
 
 bool WaveSignal::SetFromFloats(const float* values, int rate) {
   SetMonoFormat(rate);
-  for (int i = 0; i < m_nSamples; ++i)
-    if (!std::isfinite(values[i])) return false;
-
-  float fMax = 0.0f;
-  float fMin = 0.0f;
-  for (int i = 0; i < m_nSamples; ++i) {
-    if (values[i] > fMax) fMax = values[i];
-    if (values[i] < fMin) fMin = values[i];
-  }
-  const float fPeak = std::fabs(fMin) > fMax ? std::fabs(fMin) : fMax;
+  const FloatScan scan = ScanFloats(values, m_nSamples);
+  if (!scan.bFinite) return false;
+  const float fPeak = std::fabs(scan.fMin) > scan.fMax ? std::fabs(scan.fMin) : scan.fMax;
   if (fPeak == 0.0f) return false;
   const float fFactor = 32767.0f / fPeak;
   if (!std::isfinite(fFactor)) return false;
-
-  // The product of two floats is exact in double precision.
-  const double dFactor = fFactor;
-  for (int i = 0; i < m_nSamples; ++i)
-    m_pSamples[i] =
-        static_cast<std::int16_t>(static_cast<std::int32_t>(static_cast<double>(values[i]) * dFactor));
+  ScaleFloats(values, m_nSamples, fFactor, m_pSamples);
   return true;
 }

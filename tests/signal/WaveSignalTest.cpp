@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
+#include <string>
 #include <vector>
 
+#include "bench/baseline/PlainSetFromFloats.h"
 #include "block/Block.h"
 #include "signal/WaveSignal.h"
 
@@ -118,6 +122,56 @@ TEST(WaveSignal, EmptyBlockGivesNoSamples) {
 TEST(WaveSignalDeathTest, NegativeLengthIsAContractFailure) {
   WaveSignal s(nullptr);
   EXPECT_DEATH(s.SetLength(-1), "Assertion failed: nSamples >= 0, file WaveSignal");
+}
+
+// The one-pass scan and the conversion against the plain three passes: same result, same samples, and
+// on a refusal the old samples kept; failures placed in the vector part and in the tail.
+TEST(WaveSignal, SetFromFloatsMatchesThePlainPassesBitForBit) {
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const float kInf = std::numeric_limits<float>::infinity();
+  std::mt19937 rng(8);
+  std::uniform_real_distribution<float> wide(-20000.0f, 20000.0f);
+  auto random = [&](int n, float fScale) {
+    std::vector<float> v(static_cast<std::size_t>(n));
+    for (float& f : v) f = wide(rng) * fScale;
+    return v;
+  };
+  struct Case {
+    std::string sName;
+    std::vector<float> values;
+  };
+  std::vector<Case> cases = {
+      {"random, a tail after the lanes", random(1003, 1.0f)},
+      {"shorter than the lanes", {3.0f, -1.5f, 0.25f}},
+      {"empty", {}},
+      {"all zeros of both signs", {0.0f, -0.0f, 0.0f, -0.0f, 0.0f, 0.0f, -0.0f, 0.0f, 0.0f}},
+      {"zeros and one negative value in the tail", {0.0f, -0.0f, 0, 0, 0, 0, 0, 0, -0.0f, -7.0f}},
+      {"only positive", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+      {"peaks tie with both signs", {-5, 5, 1, -5, 5, 2, 3, 4, 5, -5}},
+      {"largest finite value", {std::numeric_limits<float>::max(), 1.0f, -2.0f, 0, 0, 0, 0, 0, 3}},
+      {"peak so small the factor overflows", {1e-39f, -1e-40f, 0, 0, 0, 0, 0, 0, 1e-41f}},
+      {"subnormal values beside a normal peak", {1e-39f, -1e-40f, 0, 0, 0, 0, 0, 0, 1e-30f}},
+      {"tiny scale", random(64, 1e-30f)},
+  };
+  for (int iAt : {0, 5, 8, 500, 1002}) {  // first lane, inside the lanes, a later vector, the tail
+    for (float fBad : {kNaN, kInf, -kInf}) {
+      std::vector<float> v = random(1003, 1.0f);
+      v[static_cast<std::size_t>(iAt)] = fBad;
+      cases.push_back({"not finite at " + std::to_string(iAt) + ": " + std::to_string(fBad), v});
+    }
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sName);
+    const int n = static_cast<int>(c.values.size());
+    std::vector<std::int16_t> expected(static_cast<std::size_t>(n), 1234);  // kept on a refusal
+    const bool bExpected = PlainSetFromFloats(c.values.data(), n, expected.data());
+    WaveSignal s(nullptr);
+    s.SetLength(n);
+    for (int i = 0; i < n; ++i) *s.GetData(i) = 1234;
+    EXPECT_EQ(s.SetFromFloats(c.values.data(), 22050), bExpected);
+    EXPECT_EQ(std::vector<std::int16_t>(s.GetData(0), s.GetData(0) + n), expected);
+    ExpectMonoFormat(s, 22050);
+  }
 }
 
 }  // namespace
