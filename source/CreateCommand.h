@@ -10,8 +10,7 @@ class WaveSignal;
 namespace CreateCommand {
 
 constexpr double kSampleRate = 44100.0;
-// The longest sound the command makes: the generator's values alone take 8 bytes a sample, so this cap
-// keeps it at 1 GiB (about 50 minutes).
+// The longest sound the command makes: 2^27 samples, about 50 minutes.
 constexpr int kMaxSamples = 1 << 27;
 
 // Why a duration cannot be made, or nullptr when it can: n = trunc(duration * 44100) must be a finite

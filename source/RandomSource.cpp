@@ -1,5 +1,6 @@
 #include "source/RandomSource.h"
 
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -68,6 +69,18 @@ int Draw() {
     g_engine.iNext = 0;
   }
   return Reduced(g_engine.x[g_engine.iNext++]);
+}
+
+State Save() {
+  State state;
+  std::memcpy(state.uWords, g_engine.x, sizeof state.uWords);
+  state.iNext = g_engine.iNext;
+  return state;
+}
+
+void Restore(const State& state) {
+  std::memcpy(g_engine.x, state.uWords, sizeof g_engine.x);
+  g_engine.iNext = state.iNext;
 }
 
 void DrawMany(double* p, int n) {

@@ -14,4 +14,12 @@ int Draw();            // 0 .. 32762
 // The next n draws as doubles, the values n calls of Draw give, in one batch.
 void DrawMany(double* p, int n);
 
+// The whole state of the source, to draw the same values again from where it was saved.
+struct State {
+  std::uint32_t uWords[624];
+  int iNext;
+};
+State Save();
+void Restore(const State& state);
+
 }  // namespace RandomSource
