@@ -12,6 +12,7 @@
 #include "source/CFilter.h"
 #include "source/RandomSource.h"
 #include "source/SineOscillator.h"
+#include "tests/support/RecordingProgressBar.h"
 
 namespace {
 
@@ -99,7 +100,8 @@ TEST(CreateCommand, FailedGenerationLeavesTheSignalUntouched) {
 }
 
 // The samples of every kind with a fixed seed, as the command made them before it was made faster: the
-// hashes were taken from that code, and the plain sample-by-sample way must still agree.
+// hashes were taken from that code, and the plain sample-by-sample way must still agree, and leave the
+// random source where the command leaves it.
 TEST(CreateCommand, EveryKindKeepsItsSamples) {
   struct Case {
     const char* pszName;
@@ -119,15 +121,22 @@ TEST(CreateCommand, EveryKindKeepsItsSamples) {
     SCOPED_TRACE(c.pszName);
     RandomSource::Seed(1234);
     WaveSignal signal(nullptr);
-    ASSERT_EQ(CreateCommand::Fill(signal, c.dDuration, c.dFreq, c.dBand, nullptr,
+    RecordingProgressBar bar;
+    ASSERT_EQ(CreateCommand::Fill(signal, c.dDuration, c.dFreq, c.dBand, &bar,
                                   GeneratorSeeding::ContinueSequence),
               GeneratorResult::Ok);
+    // The bar counts one unit per sample, whatever the passes: the wrapper's Max of steps, then 0.
+    const int n = static_cast<int>(c.dDuration * 44100);
+    const int iStep = n / 100 > 0 ? n / 100 : 1;
+    EXPECT_EQ(bar.m_iMax, (n + iStep - 1) / iStep);
+    EXPECT_EQ(bar.m_iSteps, bar.m_iMax);
+    EXPECT_EQ(bar.m_iPosition, 0);
     const int iAfter = RandomSource::Draw();  // the sequence goes on where the plain way leaves it
     EXPECT_EQ(SampleHash(signal), c.uHash) << std::hex << SampleHash(signal);
 
     RandomSource::Seed(1234);
     WaveSignal plain(nullptr);
-    PlainFill(plain, static_cast<int>(c.dDuration * 44100), c.dFreq / 44100, c.dBand / 44100);
+    PlainFill(plain, n, c.dFreq / 44100, c.dBand / 44100);
     ASSERT_EQ(plain.GetLength(), signal.GetLength());
     EXPECT_EQ(RandomSource::Draw(), iAfter);
     for (int i = 0; i < signal.GetLength(); ++i) ASSERT_EQ(*signal.GetData(i), *plain.GetData(i)) << i;
