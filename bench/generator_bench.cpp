@@ -3,10 +3,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "block/Block.h"
 #include "platform/TProgressWrapper.h"
+#include "signal/WaveSignal.h"
+#include "source/CreateCommand.h"
 #include "source/CFilter.h"
 #include "source/Generator.h"
 #include "source/RandomSource.h"
@@ -69,6 +72,49 @@ void BM_BandPassNoiseSampleBySample(benchmark::State& state) {
 void BM_WhiteNoise(benchmark::State& state) { Generate(state, 0, 0); }
 void BM_Sine(benchmark::State& state) { Generate(state, 1000 / kRate, 0); }
 
+// The create command's whole conversion into 16-bit samples (1000 Hz, band 400 Hz): CreateCommand::Fill,
+// which generates the source twice, against the designed way, sample by sample into a block, then
+// SetFromBlock. Counter "same" is 1 when both give the same samples.
+void BM_CreateBandPass(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0) * 44100);
+  WaveSignal signal(nullptr);
+  RandomSource::Seed(1);
+  for (auto _ : state) {
+    CreateCommand::Fill(signal, static_cast<double>(state.range(0)), 1000, 400, nullptr,
+                        GeneratorSeeding::ContinueSequence);
+    benchmark::DoNotOptimize(signal.GetData(0));
+    benchmark::ClobberMemory();
+  }
+  RandomSource::Seed(3);
+  CreateCommand::Fill(signal, static_cast<double>(state.range(0)), 1000, 400, nullptr,
+                      GeneratorSeeding::ContinueSequence);
+  RandomSource::Seed(3);
+  Block block(n);
+  SampleBySample(block, 1000 / kRate, 400 / kRate);
+  WaveSignal plain(nullptr);
+  plain.SetLength(n);
+  plain.SetFromBlock(block, 44100);
+  state.counters["same"] = std::memcmp(signal.GetData(0), plain.GetData(0), sizeof(std::int16_t) * n) == 0;
+  state.counters["samples/s"] =
+      benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_CreateBandPassSampleBySample(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0) * 44100);
+  WaveSignal signal(nullptr);
+  RandomSource::Seed(1);
+  for (auto _ : state) {
+    Block block(n);
+    SampleBySample(block, 1000 / kRate, 400 / kRate);
+    signal.SetLength(n);
+    signal.SetFromBlock(block, 44100);
+    benchmark::DoNotOptimize(signal.GetData(0));
+    benchmark::ClobberMemory();
+  }
+  state.counters["samples/s"] =
+      benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
+}
+
 }  // namespace
 
 // Arguments: seconds of sound.
@@ -76,5 +122,7 @@ BENCHMARK(BM_BandPassNoise)->Arg(10)->Arg(600)->Unit(benchmark::kMillisecond)->U
 BENCHMARK(BM_BandPassNoiseSampleBySample)->Arg(10)->Arg(600)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WhiteNoise)->Arg(10)->Arg(600)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Sine)->Arg(10)->Arg(600)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CreateBandPass)->Arg(600)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CreateBandPassSampleBySample)->Arg(600)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();
