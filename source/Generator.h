@@ -1,7 +1,5 @@
 #pragma once
 
-#include <limits>
-
 class Block;
 class TProgressBar;
 
@@ -24,21 +22,6 @@ enum class GeneratorResult {
 // its values.
 GeneratorResult GenerateSource(Block& block, double dFreq, double dBand, TProgressBar* pBar,
                                GeneratorSeeding eSeeding);
-
-// The sum of values in index order (Block::Sum's) and their extremes. A value that is not finite
-// makes the sum so, whatever the extremes then hold.
-struct SourceTotals {
-  double dSum = 0.0;
-  double dMin = std::numeric_limits<double>::infinity();
-  double dMax = -std::numeric_limits<double>::infinity();
-  void Add(const double* p, int n);  // the next n values
-};
-
-// GenerateSource's values before the mean is removed, into p[0..n-1], with their totals, for a caller
-// that takes the mean off in a pass of its own. GenerateSource is this followed by adding -(dSum / n) to
-// every value.
-GeneratorResult GenerateSourceValues(double* p, int n, double dFreq, double dBand, TProgressBar* pBar,
-                                     GeneratorSeeding eSeeding, SourceTotals& totals);
 
 // The text to show the user for a result ("" for Ok).
 const char* GeneratorMessage(GeneratorResult eResult);

@@ -57,3 +57,17 @@ void SourceStream::Restore(const Mark& mark) {
   m_Osc = mark.osc;
   RandomSource::Restore(mark.random);
 }
+
+// Not inlined: between the calls around it the compiler would keep the running values in memory, a
+// round trip per value on the sum's chain.
+__attribute__((noinline)) void SourceTotals::Add(const double* p, int n) {
+  double s = dSum, lo = dMin, hi = dMax;
+  for (int j = 0; j < n; ++j) {
+    s += p[j];
+    lo = p[j] < lo ? p[j] : lo;
+    hi = p[j] > hi ? p[j] : hi;
+  }
+  dSum = s;
+  dMin = lo;
+  dMax = hi;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #include "source/CFilter.h"
 #include "source/Generator.h"
 #include "source/RandomSource.h"
@@ -35,4 +37,13 @@ class SourceStream {
   GeneratorResult m_eResult;
   CFilter m_Filter;
   SineOscillator m_Osc;
+};
+
+// The sum of values in index order (Block::Sum's) and their extremes. A value that is not finite makes
+// the sum so, whatever the extremes then hold.
+struct SourceTotals {
+  double dSum = 0.0;
+  double dMin = std::numeric_limits<double>::infinity();
+  double dMax = -std::numeric_limits<double>::infinity();
+  void Add(const double* p, int n);  // the next n values
 };
