@@ -3,8 +3,9 @@
 #include <cstdint>
 
 // RecentPeak for a run of consecutive samples at once: pPeaks[q] = RecentPeak(pSamples, iFrom + q) for
-// q = 0 .. iTo - iFrom - 1, the same integers, without rescanning 20 samples per output. Reads the
-// samples max(0, iFrom - 20) .. iTo - 2 only.
+// q = 0 .. iTo - iFrom - 1 (0 <= iFrom <= iTo), the same integers, without rescanning 20 samples per
+// output. Reads the samples max(0, iFrom - 20) .. iTo - 2 only, keeps no state (any thread, any order of
+// ranges) and uses about 12 KB of stack.
 //
 // The magnitudes are kept negated in 16 bits (-|s| is -32768 .. 0, so -32768 needs no special case)
 // and the maximum of 20 becomes a minimum of negated values by doubling: windows of 2, 4, 8 and 16, then
