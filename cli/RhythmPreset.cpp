@@ -164,7 +164,7 @@ const PresetKey kKeys[] = {
 
 // The library's reason without its error number: "parse error at line 2, column 1: ...". It quotes what
 // it last read from the file; bytes that a terminal could take for commands are shown as "?".
-std::string ParseReason(const json::parse_error& e) {
+std::string ParseReason(const json::exception& e) {
   const std::string sWhat = e.what();
   const std::size_t iStart = sWhat.find("] ");
   std::string sReason = iStart == std::string::npos ? sWhat : sWhat.substr(iStart + 2);
@@ -211,6 +211,9 @@ PresetReadResult ReadPreset(const std::string& sFile, RhythmSettings& settings, 
     preset = json::parse(sText, noteKeys);
   } catch (const json::parse_error& e) {
     sError = sPrefix + "not JSON, " + ParseReason(e);
+    return PresetReadResult::Invalid;
+  } catch (const json::exception& e) {  // valid JSON that no double holds, e.g. 1e999
+    sError = sPrefix + ParseReason(e);
     return PresetReadResult::Invalid;
   }
   if (!preset.is_object()) {

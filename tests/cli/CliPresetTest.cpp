@@ -210,6 +210,7 @@ TEST(CliPreset, BadPresetsNameTheKeyOrThePosition) {
       {"{\"period\": 0.5} x", "not JSON, parse error at line 1, column 17"},
       {"{\"kind\": \"Amp\xff\"}", "not JSON, parse error at line 1, column 14"},
       {"{\"kind\": \"\x1b[2J\"}", "not JSON, parse error at line 1, column 11: "},
+      {"{\"envelope\": [0.5, 7e179788]}", "number overflow parsing '7e179788'"},
       {"[1, 2]", "not a JSON object of settings"},
       {"\"period\"", "not a JSON object of settings"},
       {std::string(1100000, ' ') + "{}", "larger than 1 MiB"},
