@@ -1,5 +1,8 @@
 #include "app/TForm1.h"
 
+#include <thread>
+
+#include <QAction>
 #include <QPushButton>
 #include <QResizeEvent>
 
@@ -11,6 +14,21 @@ TForm1* Form1 = nullptr;
 namespace {
 const QString kSoundFilter = QStringLiteral("Sound files (*.wav)");
 const QString kEnvelopeFilter = QStringLiteral("Envelop files (*.env)");
+constexpr int kMaxRhythmThreads = 256;  // as the command line allows
+constexpr int kPlayPositionMs = 40;
+
+int DefaultRhythmThreads() {
+  const unsigned n = std::thread::hardware_concurrency();
+  return n == 0 ? 1 : (n > kMaxRhythmThreads ? kMaxRhythmThreads : static_cast<int>(n));
+}
+
+QAction* NewShortcut(QWidget* pWindow, const QList<QKeySequence>& keys) {
+  auto* pAction = new QAction(pWindow);
+  pAction->setShortcuts(keys);
+  pAction->setShortcutContext(Qt::WindowShortcut);
+  pWindow->addAction(pAction);
+  return pAction;
+}
 }  // namespace
 
 TForm1::TForm1(QWidget* pParent)
@@ -25,7 +43,9 @@ TForm1::TForm1(QWidget* pParent)
       SaveDialog2(this, TFileDialog::fdSave, QStringLiteral("env"), kEnvelopeFilter,
                   TFileDialog::ofOverwritePrompt | TFileDialog::ofHideReadOnly | TFileDialog::ofPathMustExist),
       m_Envelope(RhythmImage, 0.5),
-      m_PlayBtnHint(PlayBtn) {
+      m_PlayBtnHint(PlayBtn),
+      m_History([this](const TWindowState& state) { ApplyState(state); }),
+      m_iRhythmThreads(DefaultRhythmThreads()) {
   connect(LoadButton, &QPushButton::clicked, this, [this] { LoadButtonClick(); });
   connect(SaveButton, &QPushButton::clicked, this, [this] { SaveButtonClick(); });
   connect(PlayBtn, &QPushButton::clicked, this, [this] { PlayBtnClick(PlayBtn); });
@@ -39,6 +59,14 @@ TForm1::TForm1(QWidget* pParent)
   RhythmImage->OnMouseMove = [this](int x, int y) { RhythmImageMouseMove(x, y); };
   RhythmImage->OnMouseUp = [this](int x, int y) { RhythmImageMouseUp(x, y); };
   m_Envelope.Redraw();
+  m_State.pEnvelope = EnvelopeState();
+
+  connect(NewShortcut(this, {QKeySequence(Qt::CTRL | Qt::Key_Z)}), &QAction::triggered, this, [this] { UndoClick(); });
+  connect(NewShortcut(this, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}),
+          &QAction::triggered, this, [this] { RedoClick(); });
+  setAcceptDrops(true);
+  m_PlayPositionTimer.setInterval(kPlayPositionMs);
+  connect(&m_PlayPositionTimer, &QTimer::timeout, this, [this] { PlayPositionTick(); });
 }
 
 // The sound is stopped before it goes: the device reads its samples until then.

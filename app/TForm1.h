@@ -2,8 +2,12 @@
 
 #include <memory>
 
+#include <QStringList>
+#include <QTimer>
+
 #include "app/TFileDialog.h"
 #include "app/TForm1Controls.h"
+#include "app/TUndoHistory.h"
 #include "platform/TWaveOut.h"
 #include "platform/qt/QtControl.h"
 #include "rhythm/EnvelopeDrag.h"
@@ -13,7 +17,8 @@
 
 // The main window: it owns the rhythm envelope and the current sound; every command is one handler
 // that runs to its end. Construction and layout in TForm1.cpp, the sound handlers in TForm1Sound.cpp,
-// Create, Rhythm and Test in TForm1Commands.cpp, the envelope strip and its files in TForm1Envelope.cpp.
+// Create, Rhythm and Test in TForm1Commands.cpp, the envelope strip and its files in TForm1Envelope.cpp,
+// undo and redo in TForm1History.cpp, files given on the command line or dropped in TForm1Files.cpp.
 class TForm1 : public TForm1Controls {
   Q_OBJECT
 
@@ -36,6 +41,15 @@ class TForm1 : public TForm1Controls {
   void RhythmImageMouseMove(int x, int y);
   void RhythmImageMouseUp(int x, int y);
 
+  // Ctrl+Z; Ctrl+Shift+Z and Ctrl+Y. Nothing while a stroke is being drawn.
+  void UndoClick();
+  void RedoClick();
+  // Each file in turn: a name ending in .env as the envelope "Lo&ad" reads it, any other as "&Load"
+  // reads a sound (its reader says what is wrong with a file that is none).
+  void OpenFiles(const QStringList& files);
+  void LoadSound(const QString& sFileName);
+  void ImportEnvelope(const QString& sFileName);
+
   // Band-pass noise, white noise (freq 0) or a sine (band 0) into the block, in cycles per sample, with
   // the window's progress bar and a clock seed for noise.
   GeneratorResult GenerateSource(Block& block, double dFreq, double dBand);
@@ -43,6 +57,10 @@ class TForm1 : public TForm1Controls {
   WaveSignal* Signal() const { return m_pSignal.get(); }
   const TControl& PlayBtnHint() const { return m_PlayBtnHint; }
   SeamlessCo& Envelope() { return m_Envelope; }
+  TUndoHistory& History() { return m_History; }
+  // Worker threads of the rhythm pass (by default one per core); the result is the same for any count.
+  int RhythmThreads() const { return m_iRhythmThreads; }
+  void SetRhythmThreads(int iThreads) { m_iRhythmThreads = iThreads; }
 
   TFileDialog OpenDialog1;
   TFileDialog SaveDialog1;
@@ -63,11 +81,31 @@ class TForm1 : public TForm1Controls {
   bool event(QEvent* pEvent) override;
   void Dispatch(unsigned int uMessage, HWAVEOUT hWaveOut);
   void resizeEvent(QResizeEvent* pEvent) override;
+  void dragEnterEvent(QDragEnterEvent* pEvent) override;
+  void dropEvent(QDropEvent* pEvent) override;
+
+  // The history's part (TForm1History.cpp): after a change of the sound (with whatever the command did
+  // to the envelope) or of the envelope alone, a step from the last state; a change that is no step
+  // (a pass whose result was silent still sets the seam) only brings the last state up to date.
+  void RecordSoundStep();
+  void RecordEnvelopeStep();
+  void SyncEnvelopeState();
+  void ApplyState(const TWindowState& state);
+  std::shared_ptr<const TEnvelopeSnapshot> EnvelopeState() const;
+  void ShowSound();
+
+  // The play position over the waveform strip, from what the device says it has played.
+  void ShowPlayPosition(bool bPlaying);
+  void PlayPositionTick();
 
   SeamlessCo m_Envelope;
   std::unique_ptr<WaveSignal> m_pSignal;
   EnvelopeDrag m_EnvelopeDrag;  // the strip's drag state, m_iLastX
   QtControl m_PlayBtnHint;  // kept as the button's hint; no control but Image1 shows hints
+  TUndoHistory m_History;
+  TWindowState m_State;  // what the window shows, as the history last saw it
+  int m_iRhythmThreads;
+  QTimer m_PlayPositionTimer;
 };
 
 extern TForm1* Form1;

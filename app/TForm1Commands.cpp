@@ -7,6 +7,7 @@
 #include "app/TModelForm.h"
 #include "platform/ParseFloatText.h"
 #include "platform/TMessages.h"
+#include "platform/qt/QtBusyState.h"
 #include "platform/qt/QtImage.h"
 #include "platform/qt/QtProgressBar.h"
 #include "rhythm/RhythmCommand.h"
@@ -25,6 +26,7 @@ GeneratorResult TForm1::GenerateSource(Block& block, double dFreq, double dBand)
 // refused duration or a failed generation leaves the old sound, its playback and the display as they
 // were. The old sound plays on while the new one is made; the device reads only the old samples.
 void TForm1::NoiseButtonClick() {
+  QtBusyState busy;
   if (!ModelForm->Execute(&dModelDuration, &dModelFreq, &dModelBand)) return;
   if (const char* pszRefusal = CreateCommand::RefuseDuration(dModelDuration)) {
     Messages().ErrorBox(pszRefusal);
@@ -44,25 +46,34 @@ void TForm1::NoiseButtonClick() {
   m_pSignal->Draw();
   m_pSignal->ShowInfo(Image1, 0);
   Image1->update();
+  RecordSoundStep();
 }
 
-// The command's checks, modulator and pass are the core's; it shows its own refusals.
+// The command's checks, modulator and pass are the core's; it shows its own refusals. The pass runs on
+// the window's worker threads and ends before the handler does.
 void TForm1::RhythmButtonClick() {
+  QtBusyState busy;
   RhythmCommandInput input;
   input.fPeriod = Field(PeriodEdit);
   input.fTimeDevPct = Field(TimeDeviationEdit);
   input.fMagnDevPct = Field(MagnDeviationEdit);
   input.fMaxDelayMs = Field(MaxDelayEdit);
   input.iKind = ModulationIndex();
+  input.iThreads = m_iRhythmThreads;
   const AskModulator askModulator = [](double& dFreq, double& dBand) {
     return ModelForm->Execute(nullptr, &dFreq, &dBand);
   };
   const RhythmOutcome eOutcome = RhythmCommand::Run(m_pSignal.get(), input, m_Envelope, dModulatorFreq, dModulatorBand,
                                                     askModulator, ProgressBar1, GeneratorSeeding::ReseedFromClock);
+  if (eOutcome != RhythmOutcome::Done) SyncEnvelopeState();  // a pass that ran has set the seam
   if (eOutcome != RhythmOutcome::Done && eOutcome != RhythmOutcome::Silent) return;
   m_pSignal->Draw();
   m_pSignal->ShowInfo(Image1, 0);
   Image1->update();
+  if (eOutcome == RhythmOutcome::Done) RecordSoundStep();
 }
 
-void TForm1::TestButtonClick() { SetTestPattern(m_Envelope); }
+void TForm1::TestButtonClick() {
+  SetTestPattern(m_Envelope);
+  RecordEnvelopeStep();
+}

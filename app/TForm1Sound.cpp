@@ -1,28 +1,41 @@
+#include <algorithm>
+#include <cstdint>
+
 #include <QFile>
 #include <QPushButton>
 
 #include "app/TForm1.h"
+#include "platform/qt/QtBusyState.h"
 #include "platform/qt/QtImage.h"
 
 namespace {
 QByteArray LocalName(const QString& sFileName) { return QFile::encodeName(sFileName); }
 }  // namespace
 
+void TForm1::LoadButtonClick() {
+  QtBusyState busy;
+  if (!OpenDialog1.Execute()) return;
+  LoadSound(OpenDialog1.FileName());
+}
+
 // The file is read into a new signal, which becomes the current sound only when it loaded: a bad or
 // foreign file leaves the old sound (and its unsaved work) as it was, and the reader has said why.
-void TForm1::LoadButtonClick() {
-  if (!OpenDialog1.Execute()) return;
+void TForm1::LoadSound(const QString& sFileName) {
+  QtBusyState busy;
   if (m_pSignal) PlayBtnClick(nullptr);  // stops it and shows "&Play"
   auto pSignal = std::make_unique<WaveSignal>(Image1->Canvas());
-  if (pSignal->Load(LocalName(OpenDialog1.FileName()).constData())) m_pSignal = std::move(pSignal);
+  const bool bLoaded = pSignal->Load(LocalName(sFileName).constData());
+  if (bLoaded) m_pSignal = std::move(pSignal);
   // With no sound before, the strip shows the empty signal's picture and loses its hint.
   WaveSignal* pShown = m_pSignal ? m_pSignal.get() : pSignal.get();
   pShown->Draw();
   pShown->ShowInfo(Image1, 0);
   Image1->update();
+  if (bLoaded) RecordSoundStep();
 }
 
 void TForm1::SaveButtonClick() {
+  QtBusyState busy;
   if (!SaveDialog1.Execute()) return;
   if (m_pSignal) m_pSignal->Save(LocalName(SaveDialog1.FileName()).constData());
 }
@@ -40,6 +53,30 @@ void TForm1::PlayBtnClick(QObject* pSender) {
   }
   PlayBtn->setText(bPlaying ? QStringLiteral("Sto&p") : QStringLiteral("&Play"));
   m_PlayBtnHint.SetHint(bPlaying ? "Stop playback" : "Play the sound been created");
+  ShowPlayPosition(bPlaying);
 }
 
 void TForm1::MMWomDone() { PlayBtnClick(nullptr); }
+
+void TForm1::ShowPlayPosition(bool bPlaying) {
+  if (bPlaying) {
+    m_PlayPositionTimer.start();
+    PlayPositionTick();
+  } else {
+    m_PlayPositionTimer.stop();
+    Image1->SetPlayLine(-1);
+  }
+}
+
+// A device that cannot tell how far it has played shows no line.
+void TForm1::PlayPositionTick() {
+  std::uint32_t uBytes = 0;
+  const HWAVEOUT hWaveOut = m_pSignal ? m_pSignal->GetWaveOut() : nullptr;
+  const int n = m_pSignal ? m_pSignal->GetLength() : 0;
+  if (!hWaveOut || n <= 0 || WaveOut().GetPosition(hWaveOut, &uBytes) != MMSYSERR_NOERROR) {
+    Image1->SetPlayLine(-1);
+    return;
+  }
+  const std::uint32_t uSample = std::min<std::uint32_t>(uBytes / 2, static_cast<std::uint32_t>(n - 1));
+  Image1->SetPlayLine(static_cast<double>(uSample) / n);
+}

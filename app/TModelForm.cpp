@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include <QLabel>
@@ -21,7 +22,15 @@ namespace {
 
 constexpr int kPrecision = 5;  // significant digits shown
 
-float Parse(const QLineEdit* pEdit) { return ParseFloatText(pEdit->text().toStdString()); }
+// The dialog's own texts for values beyond single precision read back as what they show; ParseFloatText
+// takes no "INF" and would make them 0.
+float Parse(const QLineEdit* pEdit) {
+  const QString sText = pEdit->text();
+  if (sText == QLatin1String("INF")) return std::numeric_limits<float>::infinity();
+  if (sText == QLatin1String("-INF")) return -std::numeric_limits<float>::infinity();
+  if (sText == QLatin1String("NAN")) return std::numeric_limits<float>::quiet_NaN();
+  return ParseFloatText(sText.toStdString());
+}
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include <QIcon>
+#include <QTimer>
 
 #include "app/TChannelForm.h"
 #include "app/TForm1.h"
@@ -41,6 +42,9 @@ int main(int argc, char** argv) {
       ModelForm = &modelForm;
       form1.move(200, 108);
       form1.show();
+      // Files named on the command line open once the window is up, as if each were loaded by hand.
+      if (const QStringList files = app.arguments().mid(1); !files.isEmpty())
+        QTimer::singleShot(0, &form1, [&form1, files] { form1.OpenFiles(files); });
       iResult = app.exec();
       ModelForm = nullptr;
       SetChannelChoice(nullptr);

@@ -143,8 +143,10 @@ void Block::Draw(TCanvas* pCanvas, TRect r, int kd, int kf, double dLow, double 
   }
 }
 
+// Over the whole picture, which a display with more pixels than the image's own makes larger.
 void Block::Plot(TImage* pImage, int kd, int kf, double dLow, double dHigh, int iNx, int iNy) {
-  Draw(pImage->Canvas(), TRect{0, 0, pImage->Width(), pImage->Height()}, kd, kf, dLow, dHigh, iNx, iNy, false);
+  TCanvas* pCanvas = pImage->Canvas();
+  Draw(pCanvas, pCanvas->ClipRect(), kd, kf, dLow, dHigh, iNx, iNy, false);
 }
 
 void Block::Plot(TImage* pImage, double dLow, double dHigh, int iNx, int iNy) {

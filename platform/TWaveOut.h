@@ -14,6 +14,7 @@ constexpr MMRESULT MMSYSERR_NOERROR = 0;
 constexpr MMRESULT MMSYSERR_ERROR = 1;
 constexpr MMRESULT MMSYSERR_INVALHANDLE = 5;
 constexpr MMRESULT MMSYSERR_NODRIVER = 6;
+constexpr MMRESULT MMSYSERR_NOTSUPPORTED = 8;
 constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
 constexpr MMRESULT WAVERR_BADFORMAT = 32;
 constexpr MMRESULT WAVERR_STILLPLAYING = 33;
@@ -53,6 +54,11 @@ class TWaveOut {
   virtual MMRESULT Reset(HWAVEOUT hWaveOut) = 0;
   virtual MMRESULT UnprepareHeader(HWAVEOUT hWaveOut, WAVEHDR* pHeader, unsigned int cbHeader) = 0;
   virtual MMRESULT Close(HWAVEOUT hWaveOut) = 0;
+  // How much of the buffer of hWaveOut has been heard, in bytes. Not every device can tell.
+  virtual MMRESULT GetPosition(HWAVEOUT, std::uint32_t* pdwBytes) {
+    if (pdwBytes) *pdwBytes = 0;
+    return MMSYSERR_NOTSUPPORTED;
+  }
 };
 
 // The installed device (by default one that has no driver: every Open fails). SetWaveOut(nullptr)

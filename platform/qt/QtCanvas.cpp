@@ -1,6 +1,7 @@
 #include "platform/qt/QtCanvas.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -8,11 +9,20 @@
 QtCanvasPixels::QtCanvasPixels(int iWidth, int iHeight)
     : m_Pixels(static_cast<std::size_t>(std::max(iWidth, 0)) * std::max(iHeight, 0), 0xFFFFFFFFu) {}
 
-QtCanvas::QtCanvas(int iWidth, int iHeight)
+QtCanvas::QtCanvas(int iWidth, int iHeight, double dRatio)
     : QtCanvasPixels(iWidth, iHeight),
       PixelCanvas(m_Pixels.data(), std::max(iWidth, 0), std::max(iHeight, 0), std::max(iWidth, 0)),
       m_Image(reinterpret_cast<uchar*>(m_Pixels.data()), std::max(iWidth, 0), std::max(iHeight, 0),
-              std::max(iWidth, 0) * 4, QImage::Format_RGB32) {}
+              std::max(iWidth, 0) * 4, QImage::Format_RGB32),
+      m_dRatio(dRatio > 1 ? dRatio : 1) {
+  if (m_dRatio > 1) m_Image.setDevicePixelRatio(m_dRatio);
+}
+
+QFont QtCanvas::TextFont() const {
+  QFont font = Font();
+  if (m_dRatio > 1) font.setPixelSize(static_cast<int>(std::lround(font.pixelSize() * m_dRatio)));
+  return font;
+}
 
 QFont QtCanvas::Font() {
   QFont font(QStringLiteral("DejaVu Sans"));
@@ -26,7 +36,7 @@ void QtCanvas::TextOut(int x, int y, const std::string& sText) {
   // A painter of its own on a fresh view: painting on the shared m_Image could make it detach.
   QImage image(reinterpret_cast<uchar*>(m_Pixels.data()), Width(), Height(), Width() * 4, QImage::Format_RGB32);
   QPainter painter(&image);
-  const QFont font = Font();
+  const QFont font = TextFont();
   painter.setFont(font);
   const QFontMetrics metrics(font);
   const QString text = QString::fromStdString(sText);
@@ -36,4 +46,4 @@ void QtCanvas::TextOut(int x, int y, const std::string& sText) {
   painter.drawText(x, y + metrics.ascent(), text);
 }
 
-int QtCanvas::TextHeight(const std::string&) const { return QFontMetrics(Font()).height(); }
+int QtCanvas::TextHeight(const std::string&) const { return QFontMetrics(TextFont()).height(); }

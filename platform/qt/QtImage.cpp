@@ -10,9 +10,27 @@ QtImage::QtImage(QWidget* pParent) : QWidget(pParent), QtControl(this) {
 }
 
 TCanvas* QtImage::Canvas() {
-  if (!m_pPicture) m_pPicture = std::make_unique<QtCanvas>(width(), height());
+  if (!m_pPicture) {
+    const double dRatio = devicePixelRatioF();
+    if (dRatio > 1)
+      m_pPicture = std::make_unique<QtCanvas>(static_cast<int>(std::ceil(width() * dRatio)),
+                                              static_cast<int>(std::ceil(height() * dRatio)), dRatio);
+    else
+      m_pPicture = std::make_unique<QtCanvas>(width(), height());
+  }
   update();
   return m_pPicture.get();
+}
+
+void QtImage::SetPlayLine(double dFraction) {
+  const double dLine = dFraction >= 0 && dFraction < 1 ? dFraction : -1;
+  if (dLine == m_dPlayLine) return;
+  m_dPlayLine = dLine;
+  update();
+}
+
+int QtImage::PlayLineColumn() const {
+  return m_dPlayLine < 0 ? -1 : static_cast<int>(std::floor(m_dPlayLine * width()));
 }
 
 void QtImage::SetStretch(bool bStretch) {
@@ -27,14 +45,15 @@ void QtImage::paintEvent(QPaintEvent*) {
     painter.drawImage(rect(), m_pPicture->Image());
   else
     painter.drawImage(0, 0, m_pPicture->Image());
+  if (const int x = PlayLineColumn(); x >= 0) painter.fillRect(QRect(x, 0, 1, height()), QColor(255, 0, 0));
 }
 
 // Positions outside the control (while a button is held) map outside the picture the same way.
 QPoint QtImage::PicturePoint(const QPointF& widgetPoint) const {
   double x = widgetPoint.x(), y = widgetPoint.y();
   if (m_bStretch && m_pPicture && width() > 0 && height() > 0) {
-    x = x * m_pPicture->Width() / width();
-    y = y * m_pPicture->Height() / height();
+    x = x * (m_pPicture->Width() / m_pPicture->Ratio()) / width();
+    y = y * (m_pPicture->Height() / m_pPicture->Ratio()) / height();
   }
   return QPoint(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
 }

@@ -13,6 +13,10 @@
 // for and kept at that size ever after, and shows it at its top-left corner or, in stretch mode,
 // stretched over the whole control. Mouse press, move and release reach the handlers in picture pixels.
 // The hint is the control's tooltip.
+//
+// On a display whose device pixel ratio r is above 1 the picture has r times as many pixels each way and
+// is shown one picture pixel to one display pixel; Width(), Height() and the mouse stay in the control's
+// own pixels, so what is drawn maps to the same points as at ratio 1.
 class QtImage : public QWidget, public TImage, public QtControl {
   Q_OBJECT
 
@@ -29,6 +33,12 @@ class QtImage : public QWidget, public TImage, public QtControl {
   // The picture, or null before the canvas was first asked for.
   QtCanvas* Picture() const { return m_pPicture.get(); }
 
+  // A one-pixel line over the picture (never in it) at dFraction of the width, 0 <= dFraction < 1; a
+  // negative value takes it away.
+  void SetPlayLine(double dFraction);
+  // The control's column the line is drawn in, -1 without a line.
+  int PlayLineColumn() const;
+
   std::function<void(int x, int y)> OnMouseDown, OnMouseMove, OnMouseUp;
 
  protected:
@@ -42,4 +52,5 @@ class QtImage : public QWidget, public TImage, public QtControl {
 
   std::unique_ptr<QtCanvas> m_pPicture;
   bool m_bStretch = false;
+  double m_dPlayLine = -1;
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/qt/QtBusyState.h"
+
 QtProgressBar::QtProgressBar(QWidget* pParent) : QProgressBar(pParent) {
   setRange(0, 100);
   setValue(0);
@@ -13,7 +15,9 @@ void QtProgressBar::SetPosition(int iPosition) {
   repaint();
 }
 
+// A step is also where a running command lets the window repaint and its timers run.
 void QtProgressBar::StepIt() {
   setValue(std::min(value() + 1, maximum()));
   repaint();
+  QtBusyState::Pump();
 }

@@ -5,7 +5,7 @@
 #include "platform/TProgressBar.h"
 
 // The progress bar along the bottom of the window. Every change of position is painted at once: while
-// a command runs the event loop does not turn.
+// a command runs the event loop does not turn, except at the steps of a busy state (QtBusyState).
 class QtProgressBar : public QProgressBar, public TProgressBar {
   Q_OBJECT
 

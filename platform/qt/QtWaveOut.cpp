@@ -111,3 +111,11 @@ MMRESULT QtWaveOut::Close(HWAVEOUT hWaveOut) {
     return MMSYSERR_NOERROR;
   });
 }
+
+MMRESULT QtWaveOut::GetPosition(HWAVEOUT hWaveOut, std::uint32_t* pdwBytes) {
+  if (!pdwBytes) return MMSYSERR_INVALPARAM;
+  return OnDeviceThread([&] {
+    QtWavePlay* pPlay = Find(hWaveOut);
+    return pPlay ? pPlay->Position(pdwBytes) : MMSYSERR_INVALHANDLE;
+  });
+}

@@ -31,6 +31,7 @@ class QtWaveOut : public TWaveOut {
   MMRESULT Reset(HWAVEOUT hWaveOut) override;
   MMRESULT UnprepareHeader(HWAVEOUT hWaveOut, WAVEHDR* pHeader, unsigned int cbHeader) override;
   MMRESULT Close(HWAVEOUT hWaveOut) override;
+  MMRESULT GetPosition(HWAVEOUT hWaveOut, std::uint32_t* pdwBytes) override;
 
  private:
   template <class F>

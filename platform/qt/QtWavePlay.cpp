@@ -1,5 +1,7 @@
 #include "platform/qt/QtWavePlay.h"
 
+#include <algorithm>
+
 #include <QAudioSink>
 #include <QCoreApplication>
 #include <QMediaDevices>
@@ -74,6 +76,14 @@ MMRESULT QtWavePlay::Unprepare(WAVEHDR* pHeader) {
   if (!pHeader) return MMSYSERR_INVALPARAM;
   if (Queued() && pHeader == m_pHeader) return WAVERR_STILLPLAYING;
   pHeader->dwFlags &= ~WHDR_PREPARED;
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT QtWavePlay::Position(std::uint32_t* pdwBytes) const {
+  if (!m_pSink || !m_pHeader) return MMSYSERR_ERROR;
+  const qint64 iUs = m_bDone ? m_iDurationUs : std::min(m_pSink->processedUSecs(), m_iDurationUs);
+  const qint64 iBytes = m_Format.bytesForDuration(iUs);
+  *pdwBytes = static_cast<std::uint32_t>(std::min<qint64>(iBytes, m_pHeader->dwBufferLength));
   return MMSYSERR_NOERROR;
 }
 

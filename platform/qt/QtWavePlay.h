@@ -28,6 +28,8 @@ class QtWavePlay : public QObject {
   MMRESULT Pause();
   MMRESULT Reset();
   MMRESULT Unprepare(WAVEHDR* pHeader);
+  // The bytes heard so far: the sink's processed time, which counts what the server has played.
+  MMRESULT Position(std::uint32_t* pdwBytes) const;
   bool Queued() const { return m_pHeader && !m_bDone; }  // written and neither heard nor reset
 
  private:
