@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include <QLabel>
@@ -61,6 +62,33 @@ QByteArray FileBytes(const QString& sPath) {
 std::vector<double> Points(SeamlessCo& envelope) {
   return std::vector<double>(envelope.Data(), envelope.Data() + envelope.GetSize());
 }
+
+// Posts what a user's press of the button with the mouse, and one with the space bar, puts in the queue.
+void PostPresses(QPushButton* pButton) {
+  const QPointF at(10, 10);
+  const QPointF global = pButton->mapToGlobal(at);
+  QCoreApplication::postEvent(pButton, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
+                                                       Qt::LeftButton, Qt::NoModifier));
+  QCoreApplication::postEvent(pButton, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
+                                                       Qt::NoButton, Qt::NoModifier));
+  QCoreApplication::postEvent(pButton, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")));
+  QCoreApplication::postEvent(pButton, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")));
+}
+
+// Runs fAt at the first and at the last step of the progress bar, while a command works.
+class AtProgress {
+ public:
+  AtProgress(QtProgressBar* pBar, std::function<void()> fFirst, std::function<void()> fLast = {}) {
+    m_Connection = QObject::connect(pBar, &QProgressBar::valueChanged, [=](int iValue) {
+      if (iValue == 1 && fFirst) fFirst();
+      if (iValue > 0 && iValue == pBar->maximum() && fLast) fLast();
+    });
+  }
+  ~AtProgress() { QObject::disconnect(m_Connection); }
+
+ private:
+  QMetaObject::Connection m_Connection;
+};
 
 // A window with a 0.1 s sine made through "&Create".
 void CreateSine(TForm1& form, const char* pszDuration = "0.1") {
@@ -408,4 +436,128 @@ void TForm1CommandsTest::envelopeFilesThroughTheDialogs() {
   }
   QCOMPARE(sCaption, QStringLiteral("Error"));
   QCOMPARE(sText, QStringLiteral("Can not create ") + sNowhere);
+}
+
+// Presses of "&Rhythm" (mouse and keys) that reach the window while "&Create" or "&Rhythm" works are
+// dropped: after both commands the sound is the sine with one pass over it. Meanwhile the cursor is
+// busy, and timers still run.
+void TForm1CommandsTest::inputDuringACommandIsDroppedNotReplayed() {
+  TForm1 form;
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  form.PeriodEdit->setText(QStringLiteral("0.25"));
+  form.TimeDeviationEdit->setText(QStringLiteral("0"));
+  form.MagnDeviationEdit->setText(QStringLiteral("0"));
+  Click(form.TestButton);  // a pass over its own result changes it again
+  int iTicks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++iTicks; });
+  timer.start(0);
+  Qt::CursorShape eCursor = Qt::ArrowCursor;
+  auto noteCursor = [&] { eCursor = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor; };
+  int iTicksAtEnd = 0;
+  {
+    AtProgress during(form.ProgressBar1, [&] { noteCursor(), PostPresses(form.RhythmButton); });
+    ModalAnswers answers{Model("2", "1000", "0")};
+    Click(form.NoiseButton);
+  }
+  QCOMPARE(eCursor, Qt::WaitCursor);
+  QTest::qWait(50);
+  QVERIFY(!QApplication::overrideCursor());
+  WaveSignal sine(nullptr);
+  QCOMPARE(CreateCommand::Fill(sine, form.dModelDuration, 1000, 0, nullptr, GeneratorSeeding::ContinueSequence),
+           GeneratorResult::Ok);
+  QVERIFY(Samples(form.Signal()) == Samples(&sine));  // no Rhythm ran after the Create
+
+  SeamlessCo envelope(form.Envelope().GetCount(), 0.0);
+  envelope.Copy(form.Envelope());
+  eCursor = Qt::ArrowCursor;
+  {
+    const int iTicksBefore = iTicks;
+    AtProgress during(
+        form.ProgressBar1, [&] { noteCursor(), PostPresses(form.RhythmButton), PostPresses(form.RhythmButton); },
+        [&] { iTicksAtEnd = iTicks - iTicksBefore; });
+    Click(form.RhythmButton);
+  }
+  QCOMPARE(eCursor, Qt::WaitCursor);
+  QVERIFY(iTicksAtEnd > 0);  // the timer ran while the pass worked
+  QTest::qWait(50);
+  RhythmCommandInput input;
+  input.fPeriod = 0.25f;
+  input.fTimeDevPct = 0;
+  input.fMagnDevPct = 0;
+  double dFreq = 0, dBand = 0;
+  QCOMPARE(RhythmCommand::Run(&sine, input, envelope, dFreq, dBand, {}, nullptr, GeneratorSeeding::ContinueSequence),
+           RhythmOutcome::Done);
+  QVERIFY(Samples(form.Signal()) == Samples(&sine));  // one pass, not three
+
+  // Once the command is over, presses work as ever: the first one runs the command, and the space bar
+  // pressed while that runs is dropped in turn.
+  int iClicks = 0;
+  QObject::connect(form.RhythmButton, &QPushButton::clicked, [&] { ++iClicks; });
+  PostPresses(form.RhythmButton);
+  QTest::qWait(50);
+  QCOMPARE(iClicks, 1);
+  QVERIFY(Samples(form.Signal()) != Samples(&sine));
+}
+
+// Without a compositor, the picture of a dialog stays where it was until the window under it paints:
+// that must happen once the dialog has gone and before the work begins.
+void TForm1CommandsTest::windowIsRepaintedOnceTheModelDialogIsGone() {
+  TForm1 form;
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  QTest::qWait(20);
+  QStringList log;
+  struct Watch : QObject {
+    QStringList* pLog;
+    QWidget* pForm;
+    bool bShown = false;
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override {
+      if (pEvent->type() == QEvent::Show && pObject == ModelForm) bShown = true;
+      if (pEvent->type() == QEvent::Paint && pObject == pForm && bShown && !ModelForm->isVisible() &&
+          QRegion(pForm->rect()).subtracted(static_cast<QPaintEvent*>(pEvent)->region()).isEmpty())
+        *pLog << "window painted";
+      return false;
+    }
+  } watch;
+  watch.pLog = &log;
+  watch.pForm = &form;
+  form.installEventFilter(&watch);
+  ModelForm->installEventFilter(&watch);
+  {
+    AtProgress first(form.ProgressBar1, [&] { log << "work"; });
+    ModalAnswers answers{Model("1", "1000", "400")};
+    Click(form.NoiseButton);
+  }
+  ModelForm->removeEventFilter(&watch);
+  form.removeEventFilter(&watch);
+  QVERIFY(watch.bShown);
+  QVERIFY2(log.indexOf("window painted") >= 0 && log.indexOf("window painted") < log.indexOf("work"),
+           qPrintable(log.join(", ")));
+}
+
+// Every kind on a sound long enough for many worker slices, once on one thread and once on eight.
+void TForm1CommandsTest::rhythmGivesTheSameSamplesOnOneAndManyThreads() {
+  QVERIFY(TForm1().RhythmThreads() >= 1);
+  std::vector<std::int16_t> results[2][6];
+  const int aiThreads[2] = {1, 8};
+  for (int t = 0; t < 2; ++t) {
+    TForm1 form;
+    form.SetRhythmThreads(aiThreads[t]);
+    CreateSine(form, "3");
+    Click(form.TestButton);
+    form.PeriodEdit->setText(QStringLiteral("0.3"));
+    form.TimeDeviationEdit->setText(QStringLiteral("0"));
+    form.MagnDeviationEdit->setText(QStringLiteral("0"));
+    for (int iKind = 0; iKind < 6; ++iKind) {
+      form.SetModulationIndex(iKind);
+      {
+        ModalAnswers answers{Model(nullptr, "30", "0")};
+        Click(form.RhythmButton);
+      }
+      results[t][iKind] = Samples(form.Signal());
+    }
+  }
+  for (int iKind = 0; iKind < 6; ++iKind) QVERIFY2(results[0][iKind] == results[1][iKind], qPrintable(QString::number(iKind)));
 }

@@ -25,6 +25,9 @@ class TForm1CommandsTest : public QObject {
   void rhythmRefusalsChangeNothing();
   void envelopeIsDrawnWithTheMouse();
   void envelopeFilesThroughTheDialogs();
+  void inputDuringACommandIsDroppedNotReplayed();
+  void windowIsRepaintedOnceTheModelDialogIsGone();
+  void rhythmGivesTheSameSamplesOnOneAndManyThreads();
 
  private:
   QString Path(const char* pszName) const { return m_Dir.filePath(QString::fromUtf8(pszName)); }

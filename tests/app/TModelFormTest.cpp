@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include <QLabel>
@@ -210,6 +211,50 @@ void TModelFormTest::okStoresSinglePrecisionValues() {
   QCOMPARE(d, 3.0);
   QCOMPARE(fr, 1000.0);
   QCOMPARE(b, 400.0);
+}
+
+// 1e39 typed once becomes infinity; shown again as "INF" it must not turn into 0 (white noise) on OK.
+void TModelFormTest::valuesBeyondSinglePrecisionReadBackAsShown() {
+  const double dInf = std::numeric_limits<double>::infinity();
+  double d = 10, fr = 1000, b = 400;
+  {
+    ModalAnswers answers{[&](QWidget*) {
+      Type(m_pForm->FreqEdit, QStringLiteral("1e39"));
+      Type(m_pForm->BandEdit, QStringLiteral("-1e39"));
+      Click(m_pForm->OkBtn);
+    }};
+    QVERIFY(m_pForm->Execute(&d, &fr, &b));
+  }
+  QCOMPARE(fr, dInf);
+  QCOMPARE(b, -dInf);
+  QString sFreq, sBand, sCaption;
+  bool bBandShown = false;
+  {
+    ModalAnswers answers{[&](QWidget*) {
+      sFreq = m_pForm->FreqEdit->text();
+      sBand = m_pForm->BandEdit->text();
+      sCaption = m_pForm->windowTitle();
+      bBandShown = m_pForm->BandEdit->isVisible();
+      Click(m_pForm->OkBtn);
+    }};
+    QVERIFY(m_pForm->Execute(&d, &fr, &b));
+  }
+  QCOMPARE(sFreq, QStringLiteral("INF"));
+  QCOMPARE(sBand, QStringLiteral("-INF"));
+  QCOMPARE(sCaption, QStringLiteral("Noise"));  // a band that is not 0, under a frequency that is not 0
+  QVERIFY(bBandShown);
+  QCOMPARE(fr, dInf);
+  QCOMPARE(b, -dInf);
+  QCOMPARE(d, 10.0);
+  // Typed by the user, "inf" is still no number.
+  {
+    ModalAnswers answers{[&](QWidget*) {
+      Type(m_pForm->FreqEdit, QStringLiteral("inf"));
+      Click(m_pForm->OkBtn);
+    }};
+    QVERIFY(m_pForm->Execute(&d, &fr, &b));
+  }
+  QCOMPARE(fr, 0.0);
 }
 
 void TModelFormTest::withoutDurationOnlyFrequencyAndBandAreAskedFor() {

@@ -17,6 +17,7 @@ class TModelFormTest : public QObject {
   void captionAndBandRowFollowTheTyping();
   void cancelKeepsTheCallersValuesAndTheTexts();
   void okStoresSinglePrecisionValues();
+  void valuesBeyondSinglePrecisionReadBackAsShown();
   void withoutDurationOnlyFrequencyAndBandAreAskedFor();
   void enterIsOkEscIsCancelAccessKeysFocus();
   void fixedNotationRoundsAndUsesTheLocaleSeparator();

@@ -54,6 +54,14 @@ class ScriptedWaveOut : public TWaveOut {
     return r;
   }
 
+  // The bytes heard, as the test sets them for every open handle; not among the recorded calls (the
+  // window asks many times a second while a sound plays).
+  MMRESULT GetPosition(HWAVEOUT hWaveOut, std::uint32_t* pdwBytes) override {
+    if (!m_Windows.count(hWaveOut)) return MMSYSERR_INVALHANDLE;
+    *pdwBytes = m_uPlayedBytes;
+    return MMSYSERR_NOERROR;
+  }
+
   // The buffer of hWaveOut has been heard: queue its notice.
   void Finish(HWAVEOUT hWaveOut) { m_Notices.push_back({m_Windows[hWaveOut], hWaveOut}); }
   HWAVEOUT LastHandle() const { return reinterpret_cast<HWAVEOUT>(m_uLastHandle); }
@@ -75,6 +83,7 @@ class ScriptedWaveOut : public TWaveOut {
   unsigned int m_cbHeader = 0;
   const char* m_WrittenData = nullptr;
   std::uint32_t m_uWrittenLength = 0;
+  std::uint32_t m_uPlayedBytes = 0;
 
  private:
   MMRESULT Record(const char* pszCall) {
