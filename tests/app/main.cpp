@@ -9,6 +9,7 @@
 #include "tests/app/PlatformQtTest.h"
 #include "tests/app/ModalAnswers.h"
 #include "tests/app/TForm1CommandsTest.h"
+#include "tests/app/TForm1HistoryTest.h"
 #include "tests/app/TForm1Test.h"
 #include "tests/app/TModelFormTest.h"
 
@@ -44,6 +45,10 @@ int main(int argc, char** argv) {
   }
   {
     TForm1CommandsTest test;
+    iStatus |= QTest::qExec(&test, argc, argv);
+  }
+  {
+    TForm1HistoryTest test;
     iStatus |= QTest::qExec(&test, argc, argv);
   }
   SetMessages(nullptr);
