@@ -9,7 +9,9 @@
 #include "tests/app/PlatformQtTest.h"
 #include "tests/app/ModalAnswers.h"
 #include "tests/app/TForm1CommandsTest.h"
+#include "tests/app/TForm1FilesTest.h"
 #include "tests/app/TForm1HistoryTest.h"
+#include "tests/app/TForm1ViewTest.h"
 #include "tests/app/TForm1Test.h"
 #include "tests/app/TModelFormTest.h"
 
@@ -30,6 +32,12 @@ int main(int argc, char** argv) {
     }};
     ContractFailed("iKd <= iKf", "Block", 42);
   }
+  // Alone at another display scale: the pictures at the display's resolution.
+  if (argc == 2 && QByteArray(argv[1]) == "--device-pixel-ratio") {
+    TForm1ViewTest test;
+    char* apszArgs[] = {argv[0], const_cast<char*>("picturesHaveTheDisplaysPixels")};
+    return QTest::qExec(&test, 2, apszArgs);
+  }
   int iStatus = 0;
   {
     PlatformQtTest test;
@@ -49,6 +57,14 @@ int main(int argc, char** argv) {
   }
   {
     TForm1HistoryTest test;
+    iStatus |= QTest::qExec(&test, argc, argv);
+  }
+  {
+    TForm1FilesTest test;
+    iStatus |= QTest::qExec(&test, argc, argv);
+  }
+  {
+    TForm1ViewTest test;
     iStatus |= QTest::qExec(&test, argc, argv);
   }
   SetMessages(nullptr);

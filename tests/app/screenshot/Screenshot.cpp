@@ -1,8 +1,11 @@
 // Pictures of the window for the README: at start, with a sound loaded through "&Load", the "Model"
-// dialog of "&Create" and of "&Rhythm", and the window after each of the two commands.
-//   tamborel_screenshot OUTPUT_FOLDER
+// dialog of "&Create" and of "&Rhythm", the window after each of the two commands, and with the play
+// position of a sound four tenths heard (told by a stand-in device: the offscreen platform has no
+// sound). With --scale-2, only the window with a sound and the test envelope at display scale 2.
+//   tamborel_screenshot [--scale-2] OUTPUT_FOLDER
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include <QDir>
@@ -15,6 +18,7 @@
 #include "app/TForm1.h"
 #include "app/TModelForm.h"
 #include "app/TamborelApplication.h"
+#include "platform/TWaveOut.h"
 #include "platform/qt/QtMessages.h"
 #include "tests/app/ModalAnswers.h"
 #include "tests/app/WavFixture.h"
@@ -36,6 +40,33 @@ std::vector<std::int16_t> Bursts() {
   return v;
 }
 
+// A device that plays nothing and says it has played four tenths of the buffer.
+class FourTenthsPlayed : public TWaveOut {
+ public:
+  MMRESULT Open(HWAVEOUT* phWaveOut, unsigned int, const WAVEFORMATEX*, void*, std::uintptr_t, std::uint32_t) override {
+    *phWaveOut = reinterpret_cast<HWAVEOUT>(++m_uLast);
+    return MMSYSERR_NOERROR;
+  }
+  MMRESULT PrepareHeader(HWAVEOUT, WAVEHDR*, unsigned int) override { return MMSYSERR_NOERROR; }
+  MMRESULT Write(HWAVEOUT, WAVEHDR* pHeader, unsigned int) override {
+    m_uBytes = pHeader->dwBufferLength;
+    return MMSYSERR_NOERROR;
+  }
+  MMRESULT BreakLoop(HWAVEOUT) override { return MMSYSERR_NOERROR; }
+  MMRESULT Pause(HWAVEOUT) override { return MMSYSERR_NOERROR; }
+  MMRESULT Reset(HWAVEOUT) override { return MMSYSERR_NOERROR; }
+  MMRESULT UnprepareHeader(HWAVEOUT, WAVEHDR*, unsigned int) override { return MMSYSERR_NOERROR; }
+  MMRESULT Close(HWAVEOUT) override { return MMSYSERR_NOERROR; }
+  MMRESULT GetPosition(HWAVEOUT, std::uint32_t* pdwBytes) override {
+    *pdwBytes = m_uBytes / 10 * 4;
+    return MMSYSERR_NOERROR;
+  }
+
+ private:
+  std::uintptr_t m_uLast = 0;
+  std::uint32_t m_uBytes = 0;
+};
+
 bool Save(QWidget& w, const QString& sPath) {
   const bool bOk = w.grab().save(sPath);
   std::printf("%s %s\n", bOk ? "wrote" : "could not write", qPrintable(sPath));
@@ -45,11 +76,13 @@ bool Save(QWidget& w, const QString& sPath) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+  const bool bScale2 = argc == 3 && std::strcmp(argv[1], "--scale-2") == 0;
+  if (argc != 2 && !bScale2) {
+    std::fprintf(stderr, "usage: %s [--scale-2] OUTPUT_FOLDER\n", argv[0]);
     return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (bScale2) qputenv("QT_SCALE_FACTOR", "2");
   TamborelApplication app(argc, argv);
   QtMessages messages;
   SetMessages(&messages);
@@ -57,22 +90,36 @@ int main(int argc, char** argv) {
   SetChannelChoice(&channelForm);
   TModelForm modelForm;
   ModelForm = &modelForm;
-  const QDir out(QString::fromLocal8Bit(argv[1]));
+  const QDir out(QString::fromLocal8Bit(argv[argc - 1]));
+  FourTenthsPlayed device;
+  SetWaveOut(&device);
 
   TForm1 form;
   form.show();
   if (!QTest::qWaitForWindowExposed(&form)) return 1;
-  bool bOk = Save(form, out.filePath(QStringLiteral("window-start.png")));
-
   QTemporaryDir dir;
   const QString sSound = dir.filePath(QStringLiteral("bursts.wav"));
   WriteWav(sSound.toStdString(), Bursts(), 1);
+  if (bScale2) {
+    form.OpenFiles({sSound});
+    QTest::mouseClick(form.TestButton, Qt::LeftButton);
+    QTest::qWait(50);
+    const bool bScaled = Save(form, out.filePath(QStringLiteral("window-scale-2.png")));
+    SetWaveOut(nullptr);
+    return bScaled ? 0 : 1;
+  }
+  bool bOk = Save(form, out.filePath(QStringLiteral("window-start.png")));
+
   {
     ModalAnswers answers{ModalAnswers::File(sSound)};
     QTest::mouseClick(form.LoadButton, Qt::LeftButton);
   }
   QTest::qWait(50);
   bOk = Save(form, out.filePath(QStringLiteral("window-loaded.png"))) && bOk;
+  QTest::mouseClick(form.PlayBtn, Qt::LeftButton);
+  QTest::qWait(100);
+  bOk = Save(form, out.filePath(QStringLiteral("window-playing.png"))) && bOk;
+  QTest::mouseClick(form.PlayBtn, Qt::LeftButton);
 
   // "&Create" with its defaults, then the test envelope and a Frequency rhythm with a sine modulator.
   auto modelAnswer = [&](const char* pszPicture, const char* pszBand) {
@@ -100,5 +147,6 @@ int main(int argc, char** argv) {
   ModelForm = nullptr;
   SetChannelChoice(nullptr);
   SetMessages(nullptr);
+  SetWaveOut(nullptr);
   return bOk ? 0 : 1;
 }
