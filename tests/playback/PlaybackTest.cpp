@@ -75,10 +75,38 @@ int Play() {
     t.start();
     form.PlayBtnClick(form.PlayBtn);
     Check(form.Caption() == QStringLiteral("Sto&p"), "caption is \"Sto&p\" while playing");
-    Run(400);
+    // The play position, as the line over the strip shows it, at every turn of the loop.
+    std::vector<int> columns;
+    auto runNoting = [&](int iMs) {
+      QElapsedTimer run;
+      run.start();
+      while (run.elapsed() < iMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const int x = form.Image1->PlayLineColumn();
+        if (columns.empty() || x != columns.back()) columns.push_back(x);
+      }
+    };
+    runNoting(400);
+    const int iBeforeBlock = columns.empty() ? -1 : columns.back();
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // a long command
-    while (form.Caption() != QStringLiteral("&Play") && t.elapsed() < 10000) Run(1);
+    runNoting(60);
+    const int iAfterBlock = columns.back();
+    while (form.Caption() != QStringLiteral("&Play") && t.elapsed() < 10000) runNoting(1);
     const qint64 iBackMs = t.elapsed();
+    std::printf("      play line columns:");
+    for (int x : columns) std::printf(" %d", x);
+    std::printf("\n");
+    int iRises = 0;
+    bool bMonotonic = true;
+    for (std::size_t i = 1; i < columns.size(); ++i) {
+      if (columns[i] < 0) break;
+      iRises += columns[i] > columns[i - 1];
+      bMonotonic = bMonotonic && columns[i] > columns[i - 1];
+    }
+    Check(iRises >= 10 && bMonotonic, "the play position advances while the sound plays");
+    // 1 s of the 1.5 s went by while the window was blocked: the device played on, and the line says so.
+    Check(iBeforeBlock >= 0 && iAfterBlock - iBeforeBlock >= 539 / 3, "the position is what the device has played");
+    Check(form.Image1->PlayLineColumn() == -1, "the play position is gone after the end");
     std::printf("      caption back after %lld ms (sound lasts %d ms)\n", static_cast<long long>(iBackMs),
                 kSamples * 1000 / kRate);
     Check(form.Caption() == QStringLiteral("&Play"), "caption goes back to \"&Play\" by itself");
@@ -91,6 +119,7 @@ int Play() {
     Run(300);
     form.PlayBtnClick(form.PlayBtn);
     Check(form.Caption() == QStringLiteral("&Play"), "\"Sto&p\" stops at once");
+    Check(form.Image1->PlayLineColumn() == -1, "the play position is gone at a stop");
     Run(500);
     Check(form.Caption() == QStringLiteral("&Play") && !form.Signal()->GetWaveOut(),
           "the late notice after a stop leaves it idle");
