@@ -74,7 +74,8 @@ void TForm1::ApplyState(const TWindowState& state) {
     }
     ShowSound();
   }
-  if (state.pEnvelope != m_State.pEnvelope && state.pEnvelope->size() == static_cast<std::size_t>(m_Envelope.GetSize())) {
+  const std::size_t nPoints = static_cast<std::size_t>(m_Envelope.GetSize());
+  if (state.pEnvelope != m_State.pEnvelope && state.pEnvelope->size() == nPoints) {
     std::memcpy(m_Envelope.Data(), state.pEnvelope->data(), state.pEnvelope->size() * sizeof(double));
     m_Envelope.Redraw();
   }

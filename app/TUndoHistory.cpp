@@ -42,7 +42,8 @@ void TUndoHistory::Record(const TWindowState& before, const TWindowState& after)
   if (iFirst == 0) return;
   // QUndoStack drops no single step: the steps that stay are pushed anew, all of them undoable.
   std::vector<std::pair<TWindowState, TWindowState>> kept;
-  for (int i = iFirst; i < m_Stack.count(); ++i) kept.emplace_back(Step(m_Stack, i)->Before(), Step(m_Stack, i)->After());
+  for (int i = iFirst; i < m_Stack.count(); ++i)
+    kept.emplace_back(Step(m_Stack, i)->Before(), Step(m_Stack, i)->After());
   m_Stack.clear();
   for (auto& [b, a] : kept) m_Stack.push(new TStateStep(b, a, m_fApply));
 }

@@ -69,7 +69,8 @@ void BM_WindowRhythmAmpDet(benchmark::State& state) {
     if (eOutcome != RhythmOutcome::Done) state.SkipWithError("the pass did not complete");
   }
   state.counters["threads"] = iThreads;
-  state.counters["samples/s"] = benchmark::Counter(static_cast<double>(kSamples), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["samples/s"] =
+      benchmark::Counter(static_cast<double>(kSamples), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_WindowRhythmAmpDet)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 

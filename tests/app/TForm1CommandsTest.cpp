@@ -71,8 +71,9 @@ void PostPresses(QPushButton* pButton) {
                                                        Qt::LeftButton, Qt::NoModifier));
   QCoreApplication::postEvent(pButton, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
                                                        Qt::NoButton, Qt::NoModifier));
-  QCoreApplication::postEvent(pButton, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")));
-  QCoreApplication::postEvent(pButton, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")));
+  const QString sSpace = QStringLiteral(" ");
+  QCoreApplication::postEvent(pButton, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, sSpace));
+  QCoreApplication::postEvent(pButton, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, sSpace));
 }
 
 // Runs fAt at the first and at the last step of the progress bar, while a command works.
@@ -454,7 +455,9 @@ void TForm1CommandsTest::inputDuringACommandIsDroppedNotReplayed() {
   QObject::connect(&timer, &QTimer::timeout, [&] { ++iTicks; });
   timer.start(0);
   Qt::CursorShape eCursor = Qt::ArrowCursor;
-  auto noteCursor = [&] { eCursor = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor; };
+  auto noteCursor = [&] {
+    eCursor = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor;
+  };
   int iTicksAtEnd = 0;
   {
     AtProgress during(form.ProgressBar1, [&] { noteCursor(), PostPresses(form.RhythmButton); });
@@ -559,5 +562,6 @@ void TForm1CommandsTest::rhythmGivesTheSameSamplesOnOneAndManyThreads() {
       results[t][iKind] = Samples(form.Signal());
     }
   }
-  for (int iKind = 0; iKind < 6; ++iKind) QVERIFY2(results[0][iKind] == results[1][iKind], qPrintable(QString::number(iKind)));
+  for (int iKind = 0; iKind < 6; ++iKind)
+    QVERIFY2(results[0][iKind] == results[1][iKind], qPrintable(QString::number(iKind)));
 }

@@ -21,7 +21,8 @@ namespace {
 
 ModalAnswers::TAnswer Channel(bool bRight) {
   return [=](QWidget* w) {
-    if (auto* pDialog = qobject_cast<TChannelForm*>(w)) QTest::mouseClick(bRight ? pDialog->RightButton : pDialog->LeftButton, Qt::LeftButton);
+    if (auto* pDialog = qobject_cast<TChannelForm*>(w))
+      QTest::mouseClick(bRight ? pDialog->RightButton : pDialog->LeftButton, Qt::LeftButton);
   };
 }
 

@@ -116,7 +116,8 @@ void TForm1ViewTest::picturesHaveTheDisplaysPixels() {
       const QImage& p = pPicture->Image();
       for (int y = 0; y + 1 < p.height(); y += 2)
         for (int x = 0; x + 1 < p.width(); x += 2)
-          iFine += p.pixel(x, y) != p.pixel(x + 1, y) || p.pixel(x, y) != p.pixel(x, y + 1) || p.pixel(x, y) != p.pixel(x + 1, y + 1);
+          iFine += p.pixel(x, y) != p.pixel(x + 1, y) || p.pixel(x, y) != p.pixel(x, y + 1) ||
+                   p.pixel(x, y) != p.pixel(x + 1, y + 1);
       QVERIFY(iFine > 100);
     }
   }
