@@ -43,6 +43,9 @@ TForm1::TForm1(QWidget* pParent)
       SaveDialog2(this, TFileDialog::fdSave, QStringLiteral("env"), kEnvelopeFilter,
                   TFileDialog::ofOverwritePrompt | TFileDialog::ofHideReadOnly | TFileDialog::ofPathMustExist),
       m_Envelope(RhythmImage, 0.5),
+      m_ShapeMenu(
+          RhythmImage, [this](EnvelopeShape eShape) { ShapeMenuClick(eShape); },
+          [this] { return m_EnvelopeDrag.LastX() >= 0; }),
       m_PlayBtnHint(PlayBtn),
       m_History([this](const TWindowState& state) { ApplyState(state); }),
       m_iRhythmThreads(DefaultRhythmThreads()) {

@@ -7,6 +7,7 @@
 
 #include "app/TFileDialog.h"
 #include "app/TForm1Controls.h"
+#include "app/TEnvelopeShapeMenu.h"
 #include "app/TUndoHistory.h"
 #include "platform/TWaveOut.h"
 #include "platform/qt/QtControl.h"
@@ -17,7 +18,7 @@
 
 // The main window: it owns the rhythm envelope and the current sound; every command is one handler
 // that runs to its end. Construction and layout in TForm1.cpp, the sound handlers in TForm1Sound.cpp,
-// Create, Rhythm and Test in TForm1Commands.cpp, the envelope strip and its files in TForm1Envelope.cpp,
+// Create, Rhythm, Test and the shape menu in TForm1Commands.cpp, the envelope strip and its files in TForm1Envelope.cpp,
 // undo and redo in TForm1History.cpp, files given on the command line or dropped in TForm1Files.cpp.
 class TForm1 : public TForm1Controls {
   Q_OBJECT
@@ -35,6 +36,8 @@ class TForm1 : public TForm1Controls {
   void NoiseButtonClick();
   void RhythmButtonClick();
   void TestButtonClick();
+  // A shape from the strip's right-click menu, applied as "Test" applies its pattern.
+  void ShapeMenuClick(EnvelopeShape eShape);
   void RhythmLoadButtonClick();
   void RhythmSaveButtonClick();
   void RhythmImageMouseDown(int x, int y);
@@ -58,6 +61,7 @@ class TForm1 : public TForm1Controls {
   const TControl& PlayBtnHint() const { return m_PlayBtnHint; }
   SeamlessCo& Envelope() { return m_Envelope; }
   TUndoHistory& History() { return m_History; }
+  QMenu& ShapeMenu() { return m_ShapeMenu.Menu(); }
   // Worker threads of the rhythm pass (by default one per core); the result is the same for any count.
   int RhythmThreads() const { return m_iRhythmThreads; }
   void SetRhythmThreads(int iThreads) { m_iRhythmThreads = iThreads; }
@@ -101,6 +105,7 @@ class TForm1 : public TForm1Controls {
   SeamlessCo m_Envelope;
   std::unique_ptr<WaveSignal> m_pSignal;
   EnvelopeDrag m_EnvelopeDrag;  // the strip's drag state, m_iLastX
+  TEnvelopeShapeMenu m_ShapeMenu;
   QtControl m_PlayBtnHint;  // kept as the button's hint; no control but Image1 shows hints
   TUndoHistory m_History;
   TWindowState m_State;  // what the window shows, as the history last saw it

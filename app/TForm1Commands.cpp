@@ -10,6 +10,7 @@
 #include "platform/qt/QtBusyState.h"
 #include "platform/qt/QtImage.h"
 #include "platform/qt/QtProgressBar.h"
+#include "rhythm/EnvelopeShapes.h"
 #include "rhythm/RhythmCommand.h"
 #include "rhythm/TestPattern.h"
 #include "source/CreateCommand.h"
@@ -75,5 +76,12 @@ void TForm1::RhythmButtonClick() {
 
 void TForm1::TestButtonClick() {
   SetTestPattern(m_Envelope);
+  RecordEnvelopeStep();
+}
+
+// Dropped while a command runs, as the strip's own input is (the busy state lets a pop-up's input through).
+void TForm1::ShapeMenuClick(EnvelopeShape eShape) {
+  if (QtBusyState::Busy()) return;
+  SetEnvelopeShape(m_Envelope, eShape);
   RecordEnvelopeStep();
 }

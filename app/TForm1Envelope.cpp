@@ -6,7 +6,8 @@
 #include "platform/TMessages.h"
 #include "platform/qt/QtBusyState.h"
 
-// Any button draws; the drag itself (m_iLastX, the skipped columns) is EnvelopeDrag's.
+// Any button draws (a right click, not a drag, opens the shape menu instead: TEnvelopeShapeMenu); the
+// drag itself (m_iLastX, the skipped columns) is EnvelopeDrag's.
 void TForm1::RhythmImageMouseDown(int x, int y) { m_EnvelopeDrag.Press(m_Envelope, x, y); }
 
 void TForm1::RhythmImageMouseMove(int x, int y) { m_EnvelopeDrag.Move(m_Envelope, x, y); }

@@ -11,6 +11,7 @@
 #include "tests/app/TForm1CommandsTest.h"
 #include "tests/app/TForm1FilesTest.h"
 #include "tests/app/TForm1HistoryTest.h"
+#include "tests/app/TForm1ShapeMenuTest.h"
 #include "tests/app/TForm1ViewTest.h"
 #include "tests/app/TForm1Test.h"
 #include "tests/app/TModelFormTest.h"
@@ -57,6 +58,10 @@ int main(int argc, char** argv) {
   }
   {
     TForm1HistoryTest test;
+    iStatus |= QTest::qExec(&test, argc, argv);
+  }
+  {
+    TForm1ShapeMenuTest test;
     iStatus |= QTest::qExec(&test, argc, argv);
   }
   {
