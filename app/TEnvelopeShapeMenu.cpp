@@ -1,5 +1,7 @@
 #include "app/TEnvelopeShapeMenu.h"
 
+#include <utility>
+
 #include <QAction>
 #include <QApplication>
 #include <QMouseEvent>
