@@ -1,12 +1,14 @@
 #include "platform/SafeFileWriter.h"
 
 #include <atomic>
-#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/FileFailure.h"
+#include "platform/TemporaryNames.h"
 
 namespace {
 
@@ -32,20 +34,76 @@ std::string FollowLinks(std::string sPath) {
   return std::string();
 }
 
+// Whether a file in the folder can be renamed over: the folder must be writable, and a sticky folder lets
+// only the owners of the file or of the folder replace it.
+bool CanReplaceIn(const std::string& sFolder, const struct stat& stFile) {
+  if (access(sFolder.c_str(), W_OK | X_OK) != 0) return false;
+  struct stat stFolder;
+  if (stat(sFolder.c_str(), &stFolder) != 0) return false;
+  const uid_t iMe = geteuid();
+  return (stFolder.st_mode & S_ISVTX) == 0 || iMe == 0 || stFile.st_uid == iMe || stFolder.st_uid == iMe;
+}
+
+// Short names, whatever the target's length: any name the file system takes can be saved. Names differ
+// by process and call; O_EXCL (or linkat's refusal to replace) makes a clash a retry, never a shared file.
 std::atomic<unsigned> g_iCounter{0};
+std::atomic<bool> g_bAllowUnnamed{true};
+
+void NextTemporaryName(char (&szName)[TemporaryNames::kMaxName + 1]) {
+  std::snprintf(szName, sizeof szName, ".tamborel-%ld-%u.tmp", static_cast<long>(getpid()), g_iCounter++);
+}
+
+// Gives the unnamed file iFd the name; errno tells why not.
+bool LinkUnnamed(int iFd, int iDirFd, const char* pszName) {
+  char szProc[48];
+  std::snprintf(szProc, sizeof szProc, "/proc/self/fd/%d", iFd);
+  if (linkat(AT_FDCWD, szProc, iDirFd, pszName, AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno == EEXIST) return false;
+  const int iProcErrno = errno;
+  if (linkat(iFd, "", iDirFd, pszName, AT_EMPTY_PATH) == 0) return true;  // needs the capability
+  if (errno != EEXIST) errno = iProcErrno;
+  return false;
+}
 
 }  // namespace
 
+void SafeFileWriter::AllowUnnamedFiles(bool bAllow) { g_bAllowUnnamed = bAllow; }
+
 SafeFileWriter::SafeFileWriter(const char* pszFile) {
-  if (!pszFile || !*pszFile) return;
+  ClearFileFailure();
+  if (!pszFile || !*pszFile) {
+    NoteFileFailure(ENOENT);
+    return;
+  }
   m_sTarget = FollowLinks(pszFile);
-  if (m_sTarget.empty() || m_sTarget.back() == '/') return;
+  if (m_sTarget.empty()) {
+    NoteFileFailure(ELOOP);
+    return;
+  }
+  if (m_sTarget.back() == '/') {
+    NoteFileFailure(EISDIR);
+    return;
+  }
 
   struct stat st;
-  if (stat(m_sTarget.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode) || access(m_sTarget.c_str(), W_OK) != 0) return;
-    if (!S_ISREG(st.st_mode)) {
+  const bool bExists = stat(m_sTarget.c_str(), &st) == 0;
+  if (!bExists && errno != ENOENT) {
+    NoteFileFailure(errno);
+    return;
+  }
+  const std::string sFolder = FolderOf(m_sTarget);
+  if (bExists) {
+    if (S_ISDIR(st.st_mode)) {
+      NoteFileFailure(EISDIR);
+      return;
+    }
+    if (access(m_sTarget.c_str(), W_OK) != 0) {
+      NoteFileFailure(errno);
+      return;
+    }
+    if (!S_ISREG(st.st_mode) || !CanReplaceIn(sFolder, st)) {
       m_iFd = open(m_sTarget.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+      if (m_iFd < 0) NoteFileFailure(errno);
       m_bInPlace = m_iFd >= 0;
       return;
     }
@@ -53,26 +111,84 @@ SafeFileWriter::SafeFileWriter(const char* pszFile) {
     m_iMode = st.st_mode & 01777;  // set-id bits dropped, as a write to the file drops them
     m_iUid = st.st_uid;
     m_iGid = st.st_gid;
-  } else if (errno != ENOENT) {
-    return;
   }
 
   const std::size_t iSlash = m_sTarget.rfind('/');
-  const std::string sName = iSlash == std::string::npos ? m_sTarget : m_sTarget.substr(iSlash + 1);
-  const std::string sFolder = FolderOf(m_sTarget);
-  // Names differ by process, call and time; O_EXCL makes a clash a retry, never a shared file.
-  for (int iTry = 0; iTry < 100 && m_iFd < 0; ++iTry) {
-    char szSuffix[64];
-    std::snprintf(szSuffix, sizeof szSuffix, ".tmp-%ld-%u-%08x", static_cast<long>(getpid()), g_iCounter++,
-                  static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
-    std::string sTemp = sFolder + "/." + sName + szSuffix;
-    m_iFd = open(sTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (m_iFd >= 0) m_sTemp = std::move(sTemp);
-    else if (errno != EEXIST) break;
+  m_sName = iSlash == std::string::npos ? m_sTarget : m_sTarget.substr(iSlash + 1);
+  m_iDirFd = open(sFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (m_iDirFd < 0) {
+    NoteFileFailure(errno);
+    return;
   }
+  // The unnamed file is named through /proc at the end, so without /proc it is not begun.
+  if (g_bAllowUnnamed && access("/proc/self/fd", X_OK) == 0) {
+    m_iFd = openat(m_iDirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    m_bUnnamed = m_iFd >= 0;
+    if (m_bUnnamed) return;
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {  // those mean: no unnamed files here
+      NoteFileFailure(errno);
+      return;
+    }
+  }
+  OpenNamed();
 }
 
-SafeFileWriter::~SafeFileWriter() { Discard(); }
+bool SafeFileWriter::OpenNamed() {
+  for (int iTry = 0; iTry < 100; ++iTry) {
+    char szName[TemporaryNames::kMaxName + 1];
+    NextTemporaryName(szName);
+    m_iSlot = TemporaryNames::Arm(m_iDirFd, szName);  // before the file exists, so no signal misses it
+    m_iFd = openat(m_iDirFd, szName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (m_iFd >= 0) {
+      m_sTemp = szName;
+      return true;
+    }
+    const int iErrno = errno;
+    TemporaryNames::Disarm(m_iSlot);
+    m_iSlot = -1;
+    if (iErrno != EEXIST) {
+      NoteFileFailure(iErrno);
+      return false;
+    }
+  }
+  NoteFileFailure(EEXIST);
+  return false;
+}
+
+// Gives the complete unnamed file a name: a new target at once (nothing to replace), otherwise a
+// temporary name that the rename then takes over.
+bool SafeFileWriter::NameTemporary() {
+  if (!m_bKeepMode) {
+    if (LinkUnnamed(m_iFd, m_iDirFd, m_sName.c_str())) return true;
+    if (errno != EEXIST) {  // a file appeared there meanwhile: replace it, as the rename would
+      NoteFileFailure(errno);
+      return false;
+    }
+  }
+  for (int iTry = 0; iTry < 100; ++iTry) {
+    char szName[TemporaryNames::kMaxName + 1];
+    NextTemporaryName(szName);
+    m_iSlot = TemporaryNames::Arm(m_iDirFd, szName);
+    if (LinkUnnamed(m_iFd, m_iDirFd, szName)) {
+      m_sTemp = szName;
+      return true;
+    }
+    const int iErrno = errno;
+    TemporaryNames::Disarm(m_iSlot);
+    m_iSlot = -1;
+    if (iErrno != EEXIST) {
+      NoteFileFailure(iErrno);
+      return false;
+    }
+  }
+  NoteFileFailure(EEXIST);
+  return false;
+}
+
+SafeFileWriter::~SafeFileWriter() {
+  Discard();
+  if (m_iDirFd >= 0) close(m_iDirFd);
+}
 
 void SafeFileWriter::Discard() {
   if (m_iFd >= 0) {
@@ -80,9 +196,11 @@ void SafeFileWriter::Discard() {
     m_iFd = -1;
   }
   if (!m_sTemp.empty()) {
-    unlink(m_sTemp.c_str());
+    unlinkat(m_iDirFd, m_sTemp.c_str(), 0);
     m_sTemp.clear();
   }
+  TemporaryNames::Disarm(m_iSlot);
+  m_iSlot = -1;
 }
 
 bool SafeFileWriter::Write(const void* pData, std::size_t nBytes) {
@@ -92,6 +210,7 @@ bool SafeFileWriter::Write(const void* pData, std::size_t nBytes) {
     const ssize_t n = write(m_iFd, p, nBytes);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
+      NoteFileFailure(n < 0 ? errno : ENOSPC);
       m_bFailed = true;
       return false;
     }
@@ -109,26 +228,39 @@ bool SafeFileWriter::Commit() {
   if (m_bInPlace) {
     const int iFd = m_iFd;
     m_iFd = -1;
-    return close(iFd) == 0;
+    if (close(iFd) == 0) return true;
+    NoteFileFailure(errno);
+    return false;
   }
   bool bOk = fsync(m_iFd) == 0;
+  if (!bOk) NoteFileFailure(errno);
   if (bOk && m_bKeepMode) {
     // Giving the file back to another owner needs the right to do so; without it the file becomes
     // ours, as the renamed file must.
     [[maybe_unused]] const int iIgnored = fchown(m_iFd, m_iUid, m_iGid);
     bOk = fchmod(m_iFd, m_iMode) == 0;
+    if (!bOk) NoteFileFailure(errno);
   }
+  if (bOk && m_bUnnamed) bOk = NameTemporary();
   const int iFd = m_iFd;
   m_iFd = -1;
-  if (close(iFd) != 0) bOk = false;
-  if (bOk) bOk = rename(m_sTemp.c_str(), m_sTarget.c_str()) == 0;
+  if (close(iFd) != 0 && bOk) {
+    NoteFileFailure(errno);
+    bOk = false;
+  }
+  if (bOk && !m_sTemp.empty()) {
+    bOk = renameat(m_iDirFd, m_sTemp.c_str(), m_iDirFd, m_sName.c_str()) == 0;
+    if (!bOk) NoteFileFailure(errno);
+  }
   if (!bOk) {
     Discard();
     return false;
   }
   m_sTemp.clear();
+  TemporaryNames::Disarm(m_iSlot);
+  m_iSlot = -1;
   // Makes the rename itself durable; the data is safe either way, so a folder that refuses is no failure.
-  const int iDir = open(FolderOf(m_sTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int iDir = openat(m_iDirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (iDir >= 0) {
     fsync(iDir);
     close(iDir);

@@ -6,11 +6,18 @@
 
 // Writes a file so that a failure never damages the one it replaces: the bytes go to a new file in the
 // target's folder (so the final rename stays on one file system), which is flushed to the disk and then
-// renamed over the target. A symbolic link is followed: the file it points to is replaced, the link stays.
+// put in the target's place. A symbolic link is followed: the file it points to is replaced, the link stays.
 // An existing target keeps its permission bits but the set-id ones (and its owner, where we may set it);
 // a new one gets 0666 less the umask, as a plain create gives. A target that we may not write, or a folder,
 // is refused, as opening it for writing would be. A target that exists but is not a regular file (a pipe,
-// a device) cannot be replaced: it is written in place.
+// a device), and a regular file whose folder we may not write (so that nothing can be renamed there), are
+// written in place, as a plain open-and-truncate would.
+//
+// Nothing is left behind: the new file has no name until it is complete (O_TMPFILE), and a name only for
+// the instant between naming it and renaming it over the target; a SIGINT, SIGTERM or SIGHUP then removes
+// it. Where the file system has no unnamed files, the new file is named from the start (a short hidden
+// name, so that any target name the file system takes can be saved) and only those signals remove it.
+// Why a failure happened is noted for LastFileFailure().
 class SafeFileWriter {
  public:
   explicit SafeFileWriter(const char* pszFile);
@@ -21,17 +28,27 @@ class SafeFileWriter {
   bool IsOpen() const { return m_iFd >= 0; }
   // False once any write has failed; later writes do nothing.
   bool Write(const void* pData, std::size_t nBytes);
-  // True only when the target now holds every byte written; otherwise the target is as it was.
+  // True only when the target now holds every byte written; otherwise the target is as it was (unless it
+  // is written in place).
   bool Commit();
 
+  // Tests use the named fallback on file systems that have unnamed files.
+  static void AllowUnnamedFiles(bool bAllow);
+
  private:
+  bool OpenNamed();
+  bool NameTemporary();
   void Discard();
 
   std::string m_sTarget;
-  std::string m_sTemp;
+  std::string m_sName;  // the target's name in its folder
+  std::string m_sTemp;  // the temporary file's name in the folder, while it has one
+  int m_iDirFd = -1;
+  int m_iSlot = -1;  // the temporary name's guard against signals
   int m_iFd = -1;
   bool m_bFailed = false;
   bool m_bInPlace = false;
+  bool m_bUnnamed = false;
   bool m_bKeepMode = false;
   mode_t m_iMode = 0;
   uid_t m_iUid = 0;

@@ -14,6 +14,7 @@
 #include "tests/signal/WaveFileBuilder.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/ScriptedChannelChoice.h"
+#include "tests/support/Unprivileged.h"
 
 using namespace wavetest;
 namespace fs = std::filesystem;
@@ -324,6 +325,17 @@ class WaveSaveTest : public WaveFileTest {
     EXPECT_EQ(ReadBytes(m_sTarget), "old contents");
   }
 
+  // As an ordinary user, root included (root may write anything): the save runs in a child that is one,
+  // in the folder handed to that user. The save's result and error messages, one a line.
+  std::string SaveAsUser(const std::string& sFile) {
+    if (!unprivileged::GiveToUser(m_Folder.Path()) || !unprivileged::GiveToUser(m_sTarget)) return "chown failed";
+    return unprivileged::Run([&] {
+      std::string s = m_Signal.Save(sFile.c_str()) ? "saved" : "refused";
+      for (const std::string& sError : m_Messages.Errors()) s += "\n" + sError;
+      return s;
+    });
+  }
+
   WaveSignal m_Signal{nullptr};
   std::string m_sTarget;
 };
@@ -331,15 +343,22 @@ class WaveSaveTest : public WaveFileTest {
 TEST_F(WaveSaveTest, IntoAMissingFolder) { ExpectRefused((m_Folder.Path() / "nowhere" / "x.wav").string()); }
 
 TEST_F(WaveSaveTest, OverAReadOnlyFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
   chmod(m_sTarget.c_str(), 0444);
-  ExpectRefused(m_sTarget);
+  const std::vector<std::string> before = Files();
+  EXPECT_EQ(SaveAsUser(m_sTarget), "refused\nCan not create " + m_sTarget);
+  EXPECT_EQ(Files(), before);
+  EXPECT_EQ(ReadBytes(m_sTarget), "old contents");
 }
 
+// A new file cannot be made there; a file we may write is written in place, as nothing can be renamed.
 TEST_F(WaveSaveTest, IntoAReadOnlyFolder) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write any folder";
   chmod(m_Folder.Path().c_str(), 0555);
-  ExpectRefused(m_sTarget);
+  const std::string sNew = (m_Folder.Path() / "new.wav").string();
+  EXPECT_EQ(SaveAsUser(sNew), "refused\nCan not create " + sNew);
+  EXPECT_EQ(Files(), std::vector<std::string>{"old.wav"});
+  EXPECT_EQ(SaveAsUser(m_sTarget), "saved");
+  EXPECT_EQ(ReadBytes(m_sTarget).size(), 44u + 20000u);
+  EXPECT_EQ(Files(), std::vector<std::string>{"old.wav"});
 }
 
 // A write that fails part way (the file-size limit stands in for a full disk) keeps the old file.

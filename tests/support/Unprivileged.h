@@ -1,0 +1,57 @@
+#pragma once
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+// Permission tests as an ordinary user also when the suite runs as root (root may write any file): the
+// work runs in a child process which, under root, first becomes the unprivileged user nobody.
+namespace unprivileged {
+
+constexpr uid_t kUid = 65534;
+constexpr gid_t kGid = 65534;
+
+// Hands the path to the user the child will be (nothing to do when we are not root); false when it fails.
+inline bool GiveToUser(const std::filesystem::path& path) {
+  return geteuid() != 0 || chown(path.c_str(), kUid, kGid) == 0;
+}
+
+// Runs fnWork in a child process as that user and returns what it returned; "child failed: ..." when
+// the child could not become the user or did not end normally.
+inline std::string Run(const std::function<std::string()>& fnWork) {
+  int fds[2];
+  if (pipe(fds) != 0) return "child failed: pipe";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    std::string sResult;
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kGid) != 0 || setuid(kUid) != 0))
+      sResult = "child failed: could not become nobody";
+    else
+      sResult = fnWork();
+    const char* p = sResult.data();
+    for (std::size_t n = sResult.size(); n > 0;) {
+      const ssize_t k = write(fds[1], p, n);
+      if (k <= 0) break;
+      p += k;
+      n -= static_cast<std::size_t>(k);
+    }
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string sResult;
+  char buffer[4096];
+  for (ssize_t k; (k = read(fds[0], buffer, sizeof buffer)) > 0;) sResult.append(buffer, static_cast<std::size_t>(k));
+  close(fds[0]);
+  int iStatus = 0;
+  if (pid < 0 || waitpid(pid, &iStatus, 0) != pid || !WIFEXITED(iStatus) || WEXITSTATUS(iStatus) != 0)
+    return "child failed: " + sResult;
+  return sResult;
+}
+
+}  // namespace unprivileged
