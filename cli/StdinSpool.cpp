@@ -1,5 +1,6 @@
 #include "cli/StdinSpool.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,17 +8,35 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/FileFailure.h"
+
+namespace {
+
+// An unnamed file in the folder, or else a named one unlinked at once.
+int OpenUnnamed(const std::filesystem::path& folder) {
+  const int iFd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (iFd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return iFd;
+  std::string sTemplate = (folder / "tamborel-cli-stdin-XXXXXX").string();
+  const int iNamed = mkostemp(sTemplate.data(), O_CLOEXEC);
+  if (iNamed >= 0) unlink(sTemplate.c_str());
+  return iNamed;
+}
+
+}  // namespace
+
 StdinSpool::~StdinSpool() {
-  if (!m_sPath.empty()) unlink(m_sPath.c_str());
+  if (m_iFd >= 0) close(m_iFd);
 }
 
 bool StdinSpool::Fill() {
+  ClearFileFailure();
   std::error_code ec;
   const std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
-  std::string sTemplate = ((ec ? std::filesystem::path("/tmp") : tmp) / "tamborel-cli-stdin-XXXXXX").string();
-  const int iFd = mkstemp(sTemplate.data());
-  if (iFd < 0) return false;
-  m_sPath = sTemplate;
+  m_iFd = OpenUnnamed(ec ? std::filesystem::path("/tmp") : tmp);
+  if (m_iFd < 0) {
+    NoteFileFailure(errno);
+    return false;
+  }
 
   std::vector<char> buffer(1 << 20);
   bool bOk = true;
@@ -26,21 +45,28 @@ bool StdinSpool::Fill() {
     if (nRead == 0) break;
     if (nRead < 0) {
       if (errno == EINTR) continue;
+      NoteFileFailure(errno);
       bOk = false;
       break;
     }
     for (ssize_t nDone = 0; bOk && nDone < nRead;) {
-      const ssize_t nWritten = write(iFd, buffer.data() + nDone, static_cast<std::size_t>(nRead - nDone));
+      const ssize_t nWritten = write(m_iFd, buffer.data() + nDone, static_cast<std::size_t>(nRead - nDone));
       if (nWritten < 0 && errno == EINTR) continue;
-      if (nWritten <= 0) bOk = false;
-      else nDone += nWritten;
+      if (nWritten <= 0) {
+        NoteFileFailure(nWritten < 0 ? errno : ENOSPC);
+        bOk = false;
+      } else {
+        nDone += nWritten;
+      }
     }
     if (!bOk) break;
   }
-  if (close(iFd) != 0) bOk = false;
   if (!bOk) {
-    unlink(m_sPath.c_str());
-    m_sPath.clear();
+    close(m_iFd);
+    m_iFd = -1;
+    return false;
   }
-  return bOk;
+  const std::string sFd = std::to_string(m_iFd);
+  m_sPath = (access("/proc/self/fd", X_OK) == 0 ? "/proc/self/fd/" : "/dev/fd/") + sFd;
+  return true;
 }

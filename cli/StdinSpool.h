@@ -2,8 +2,9 @@
 
 #include <string>
 
-// Standard input copied into a temporary file: the WAV reader seeks, a pipe cannot. The file is removed
-// when the spool ends.
+// Standard input copied into a temporary file: the WAV reader seeks, a pipe cannot. The file has no name
+// (or loses it as soon as it is made), so that nothing remains after the spool, whatever ends the process;
+// readers reach it through its descriptor's path.
 class StdinSpool {
  public:
   StdinSpool() = default;
@@ -11,10 +12,12 @@ class StdinSpool {
   StdinSpool(const StdinSpool&) = delete;
   StdinSpool& operator=(const StdinSpool&) = delete;
 
-  // Copies all of standard input; false (with the temporary file removed) when it cannot.
+  // Copies all of standard input; false when it cannot (the cause noted for LastFileFailure()).
   bool Fill();
+  // /proc/self/fd/N (or /dev/fd/N): a path that opens the spooled file.
   const std::string& Path() const { return m_sPath; }
 
  private:
+  int m_iFd = -1;
   std::string m_sPath;
 };

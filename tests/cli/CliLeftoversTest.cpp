@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/cli/CliFixtures.h"
+#include "tests/cli/CliRun.h"
+
+using namespace clitest;
+
+namespace {
+
+// tamborel-cli started with standard input from a pipe the test feeds, and $TMPDIR a folder of its own.
+struct RunningCli {
+  pid_t pid = -1;
+  int iStdin = -1;  // the pipe's writing end
+};
+
+RunningCli StartCli(const std::vector<std::string>& words, const std::string& sTmpDir) {
+  std::vector<std::string> argv = {TAMBOREL_CLI_PATH};
+  argv.insert(argv.end(), words.begin(), words.end());
+  std::vector<char*> pArgv;
+  for (std::string& s : argv) pArgv.push_back(s.data());
+  pArgv.push_back(nullptr);
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  RunningCli cli;
+  cli.pid = fork();
+  if (cli.pid == 0) {
+    const int iNull = open("/dev/null", O_WRONLY);
+    dup2(fds[0], STDIN_FILENO);
+    dup2(iNull, STDOUT_FILENO);
+    dup2(iNull, STDERR_FILENO);
+    close(fds[0]);
+    close(fds[1]);
+    setenv("TMPDIR", sTmpDir.c_str(), 1);
+    execv(pArgv[0], pArgv.data());
+    _exit(127);
+  }
+  close(fds[0]);
+  cli.iStdin = fds[1];
+  return cli;
+}
+
+std::vector<std::string> Words(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+void WriteAll(int iFd, const std::string& s) {
+  for (std::size_t n = 0; n < s.size();) {
+    const ssize_t k = write(iFd, s.data() + n, s.size() - n);
+    if (k <= 0) return;
+    n += static_cast<std::size_t>(k);
+  }
+}
+
+}  // namespace
+
+// A signal while standard input is spooled (before any byte, part way), while the pass runs or while the
+// result is saved: nothing stays in $TMPDIR, and the output folder holds the old file or the whole new one.
+TEST(CliLeftovers, ASignalAtAnyPointLeavesNothing) {
+  signal(SIGPIPE, SIG_IGN);  // a killed program closes the pipe we feed
+  TempFolder folder, tmp;
+  const std::string sSource = folder / "source.wav";
+  ASSERT_EQ(RunCli({"create", "-o", sSource, "--duration", "60", "--seed", "1"}).iStatus, 0);
+  const std::string sInput = Text(sSource);
+  const std::string sOut = folder / "out.wav";
+  WriteBytes(sOut, {'o', 'l', 'd'});
+  // One thread: the pass then lasts long enough (about 0.15 s) for signals to fall into it and the save.
+  const std::vector<std::string> options = {"-o", sOut, "--seed", "1", "--threads", "1"};
+  const CliResult whole = RunCli(Words({"rhythm", sSource}, options));
+  ASSERT_EQ(whole.iStatus, 0) << whole.sErr;
+  const std::string sWhole = Text(sOut);
+  ASSERT_TRUE(tmp.Names().empty());
+
+  struct Point {
+    std::size_t nFed;  // bytes of the input given before the signal (all of it: then standard input ends)
+    int iDelayMs;
+  };
+  std::vector<Point> points = {{0, 150}, {sInput.size() / 2, 150}};
+  for (int iDelayMs : {0, 15, 40, 70, 100, 130, 160, 200}) points.push_back({sInput.size(), iDelayMs});
+  for (const int iSignal : {SIGINT, SIGTERM, SIGHUP, SIGKILL})
+    for (const Point& p : points) {
+      SCOPED_TRACE(testing::Message() << "signal " << iSignal << " after " << p.nFed << " bytes and " << p.iDelayMs
+                                      << " ms");
+      WriteBytes(sOut, {'o', 'l', 'd'});
+      const RunningCli cli = StartCli(Words({"rhythm", "-"}, options), tmp.Path().string());
+      ASSERT_GT(cli.pid, 0);
+      WriteAll(cli.iStdin, sInput.substr(0, p.nFed));
+      if (p.nFed == sInput.size()) close(cli.iStdin);
+      std::this_thread::sleep_for(std::chrono::milliseconds(p.iDelayMs));
+      kill(cli.pid, iSignal);
+      int iStatus = 0;
+      ASSERT_EQ(waitpid(cli.pid, &iStatus, 0), cli.pid);
+      if (p.nFed < sInput.size()) close(cli.iStdin);
+      EXPECT_EQ(tmp.Names(), std::vector<std::string>{});
+      EXPECT_EQ(folder.Names(), (std::vector<std::string>{"out.wav", "source.wav"}));
+      const std::string sNow = Text(sOut);
+      EXPECT_TRUE(sNow == "old" || sNow == sWhole) << sNow.size();
+      if (p.nFed < sInput.size()) {
+        EXPECT_TRUE(WIFSIGNALED(iStatus) && WTERMSIG(iStatus) == iSignal) << iStatus;
+      }
+    }
+}
