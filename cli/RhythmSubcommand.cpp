@@ -10,6 +10,7 @@
 #include "cli/MusicalTime.h"
 #include "cli/PresetOptions.h"
 #include "cli/ProcessSeed.h"
+#include "cli/SameFile.h"
 #include "cli/SoundFiles.h"
 #include "cli/Subcommands.h"
 #include "cli/TConsoleChannelChoice.h"
@@ -125,6 +126,9 @@ int RunRhythm(int argc, char** argv, TConsoleMessages& messages) {
   args.Count("--threads", 1, kMaxThreads, iThreads);
   if (const std::string* pFile = args.Value("--save-envelope"); pFile && (pFile->empty() || *pFile == "-"))
     args.Fail("--save-envelope needs a file name");
+  if (const std::string *pOut = args.Value("-o"), *pEnvelope = args.Value("--save-envelope");
+      pOut && pEnvelope && IsSameFile(*pOut, *pEnvelope))
+    args.Fail("the sound and the envelope cannot go to the same file");
   CheckWritePresetOption(args);
   if (args.IsValid()) SeedProcess(args, settings.seed);
   if (!args.IsValid()) return UsageError("rhythm", args.Error(), kUsage);
@@ -169,6 +173,9 @@ int RunRhythm(int argc, char** argv, TConsoleMessages& messages) {
                                                       answerFromOptions, pBar, GeneratorSeeding::ContinueSequence);
     if (eOutcome == RhythmOutcome::Silent) {
       Messages().ShowMessage("Pass " + std::to_string(k) + ": the result is all zeros; the sound is left as it was.");
+    } else if (eOutcome == RhythmOutcome::NotFinite) {
+      Messages().ErrorBox("the result is not finite (NaN or infinity); nothing was written.");
+      return ecBadInput;
     } else if (eOutcome != RhythmOutcome::Done) {
       return ecBadInput;  // the command has shown why
     }

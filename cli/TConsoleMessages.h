@@ -5,8 +5,9 @@
 #include "platform/TMessages.h"
 
 // The core's message boxes as lines on stderr, with the same texts: a plain box is its text, an error box
-// "Error: " and its text. A file the program made for itself (standard input spooled to a temporary file)
-// is named as the user knows it. Installs itself for its lifetime.
+// "Error: " and its text. A file that could not be loaded or created is followed by the cause the core
+// noted ("Can not create out.wav: Permission denied"). A file the program made for itself (standard input
+// spooled to a temporary file) is named as the user knows it. Installs itself for its lifetime.
 class TConsoleMessages : public TMessages {
  public:
   TConsoleMessages();

@@ -2,6 +2,7 @@
 // machines without a display or a sound server.
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "cli/ExitCode.h"
@@ -44,7 +45,15 @@ int main(int argc, char** argv) {
   static const Entry kSubcommands[] = {
       {"create", RunCreate}, {"rhythm", RunRhythm}, {"envelope", RunEnvelope}, {"info", RunInfo}};
   for (const Entry& e : kSubcommands)
-    if (sSubcommand == e.pszName) return e.fnRun(argc - 2, argv + 2, messages);
+    if (sSubcommand == e.pszName) {
+      // The core holds nothing that an unwinding would leave half done: a file being saved is discarded.
+      try {
+        return e.fnRun(argc - 2, argv + 2, messages);
+      } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "Error: not enough memory for the %s command; nothing was written.\n", e.pszName);
+        return ecBadInput;
+      }
+    }
   std::fprintf(stderr, "tamborel-cli: unknown subcommand %s\n\n%s", sSubcommand.c_str(), kUsage);
   return ecUsage;
 }

@@ -1,9 +1,13 @@
 #include "rhythm/ApplyRhythm.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <latch>
 #include <memory>
+#include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -13,6 +17,7 @@
 #include "rhythm/ApplyRhythmKernel.h"
 #include "rhythm/CInterpolator.h"
 #include "rhythm/Deviate.h"
+#include "rhythm/MeanResidue.h"
 #include "rhythm/RecentPeak.h"
 #include "rhythm/RoundBarrier.h"
 #include "rhythm/SeamlessCo.h"
@@ -302,9 +307,10 @@ namespace {
 
 // A three-stage pipeline in rounds of one slice per worker: while the workers evaluate round r, the
 // calling thread runs the in-order part of round r + 1 and sums round r - 1 in sample order. The mean
-// is then removed by all threads, each over its own part of the output.
-void RunThreaded(const PassInputs& in, int nWorkers, SequentialState& st, SeamlessCo& envelope,
-                 TProgressWrapper& progress, float* pOut, double& dSum) {
+// is then removed by all threads, each over its own part of the output, noting the part's peaks before
+// and after. Runs with the workers that could be started; false, with nothing done, when fewer than two.
+bool RunThreaded(const PassInputs& in, int nWorkers, SequentialState& st, SeamlessCo& envelope,
+                 TProgressWrapper& progress, float* pOut, double& dSum, float& fPeakBefore, float& fPeakAfter) {
   const std::size_t nBuffers = 3 * static_cast<std::size_t>(nWorkers);
   std::vector<Slice> slices(nBuffers);
   std::vector<double> ys(nBuffers * kWorkerSlice);
@@ -314,44 +320,74 @@ void RunThreaded(const PassInputs& in, int nWorkers, SequentialState& st, Seamle
   bool bStopNext = false;
   bool bStop = false;
   const auto onRoundEnd = [&]() noexcept { bStop = bStopNext; };
-  RoundBarrier sync(nWorkers + 1, onRoundEnd);
+  std::optional<RoundBarrier<decltype(onRoundEnd)>> sync;  // made once the workers are counted
   double dMean = 0;
-  const int nParts = nWorkers + 1;
+  std::vector<float> peaksBefore(nWorkers + 1), peaksAfter(nWorkers + 1);
   auto removeMean = [&](int iPart) {
+    const int nParts = nWorkers + 1;
     const int i0 = static_cast<int>(static_cast<long long>(in.nSamples) * iPart / nParts);
     const int i1 = static_cast<int>(static_cast<long long>(in.nSamples) * (iPart + 1) / nParts);
-    for (int i = i0; i < i1; ++i) pOut[i] = static_cast<float>(pOut[i] - dMean);
+    float fBefore = 0, fAfter = 0;
+    for (int i = i0; i < i1; ++i) {
+      fBefore = PeakWith(fBefore, pOut[i]);
+      pOut[i] = static_cast<float>(pOut[i] - dMean);
+      fAfter = PeakWith(fAfter, pOut[i]);
+    }
+    peaksBefore[iPart] = fBefore;
+    peaksAfter[iPart] = fAfter;
   };
 
+  // Everything a worker needs is made here, so that running out of memory is the calling thread's
+  // failure; the envelope is copied before the calling thread writes a seam.
+  std::vector<std::unique_ptr<Scratch>> scratches(nWorkers);
+  for (std::unique_ptr<Scratch>& pScratch : scratches) {
+    pScratch = std::make_unique<Scratch>();
+    pScratch->points.assign(envelope.Data(), envelope.Data() + in.nPoints);
+  }
+  std::latch counted(1);
+  bool bTooFew = false;
+  const auto work = [&](int w) {
+    counted.wait();
+    if (bTooFew) return;
+    Scratch* const pScratch = scratches[w].get();
+    sync->ArriveAndWait();
+    for (int p = 0;; ++p) {
+      if (p >= 1) {
+        const std::size_t k = index(p - 1, w);
+        const Slice& slice = slices[k];
+        int iSeg = 0;
+        double dRunA = slice.dCarryA;
+        double* pY = ys.data() + k * kWorkerSlice;
+        const int iEnd = slice.iStart + slice.iCount;
+        for (int c0 = slice.iStart; c0 < iEnd; c0 += kSub) {
+          const int c1 = iEnd - c0 < kSub ? iEnd : c0 + kSub;
+          EvaluateRange(in, slice, c0, c1, iSeg, dRunA, *pScratch, pOut, pY + (c0 - slice.iStart));
+        }
+      }
+      sync->ArriveAndWait();
+      if (bStop) break;
+    }
+    sync->ArriveAndWait();  // the mean is known
+    removeMean(w);
+  };
   std::vector<std::thread> workers;
   workers.reserve(nWorkers);
   for (int w = 0; w < nWorkers; ++w) {
-    workers.emplace_back([&, w] {
-      const auto pScratch = std::make_unique<Scratch>();
-      // Read before the calling thread writes a seam: copies end at the first wait.
-      pScratch->points.assign(envelope.Data(), envelope.Data() + in.nPoints);
-      sync.ArriveAndWait();
-      for (int p = 0;; ++p) {
-        if (p >= 1) {
-          const std::size_t k = index(p - 1, w);
-          const Slice& slice = slices[k];
-          int iSeg = 0;
-          double dRunA = slice.dCarryA;
-          double* pY = ys.data() + k * kWorkerSlice;
-          const int iEnd = slice.iStart + slice.iCount;
-          for (int c0 = slice.iStart; c0 < iEnd; c0 += kSub) {
-            const int c1 = iEnd - c0 < kSub ? iEnd : c0 + kSub;
-            EvaluateRange(in, slice, c0, c1, iSeg, dRunA, *pScratch, pOut, pY + (c0 - slice.iStart));
-          }
-        }
-        sync.ArriveAndWait();
-        if (bStop) break;
-      }
-      sync.ArriveAndWait();  // the mean is known
-      removeMean(w);
-    });
+    try {
+      workers.emplace_back(work, w);
+    } catch (const std::system_error&) {  // no more threads to be had: the result is the same with fewer
+      break;
+    }
   }
-  sync.ArriveAndWait();  // every worker has its copy of the envelope
+  nWorkers = static_cast<int>(workers.size());
+  bTooFew = nWorkers < 2;
+  if (!bTooFew) sync.emplace(nWorkers + 1, onRoundEnd);
+  counted.count_down();
+  if (bTooFew) {
+    for (std::thread& worker : workers) worker.join();
+    return false;
+  }
+  sync->ArriveAndWait();  // every worker has started
   int iNext = 0;
   int nRounds = -1;
   for (int p = 0;; ++p) {
@@ -375,13 +411,18 @@ void RunThreaded(const PassInputs& in, int nWorkers, SequentialState& st, Seamle
       dSum = dLocal;
     }
     bStopNext = nRounds >= 0 && p >= nRounds + 1;
-    sync.ArriveAndWait();
+    sync->ArriveAndWait();
     if (bStop) break;
   }
   dMean = dSum / in.nSamples;
-  sync.ArriveAndWait();
+  sync->ArriveAndWait();
   removeMean(nWorkers);
   for (std::thread& worker : workers) worker.join();
+  for (int iPart = 0; iPart <= nWorkers; ++iPart) {
+    fPeakBefore = PeakWith(fPeakBefore, peaksBefore[iPart]);
+    fPeakAfter = PeakWith(fPeakAfter, peaksAfter[iPart]);
+  }
+  return true;
 }
 
 }  // namespace
@@ -408,14 +449,19 @@ void ApplyRhythm(const std::int16_t* pSamples, int nSamples, double dFs, const R
   const PassInputs in{pSamples,           nSamples,      dFs,     params, modulator.Data(), modulator.GetSize(),
                       &interpolator,      nPoints,       nodePhase.data()};
   double dSum = 0;
+  float fPeakBefore = 0, fPeakAfter = 0;
   const int nWorkers = params.iThreads < nSamples / kWorkerSlice ? params.iThreads : nSamples / kWorkerSlice;
-  if (params.iThreads > 1 && nWorkers >= 2) {
-    RunThreaded(in, nWorkers, st, envelope, progress, pOut, dSum);
-    return;
+  if (!(params.iThreads > 1 && nWorkers >= 2 &&
+        RunThreaded(in, nWorkers, st, envelope, progress, pOut, dSum, fPeakBefore, fPeakAfter))) {
+    const auto pScratch = std::make_unique<Scratch>();
+    pScratch->points.assign(envelope.Data(), envelope.Data() + nPoints);
+    RunSingle(in, st, envelope, progress, *pScratch, pOut, dSum);
+    const double dMean = dSum / nSamples;
+    for (int i = 0; i < nSamples; ++i) {
+      fPeakBefore = PeakWith(fPeakBefore, pOut[i]);
+      pOut[i] = static_cast<float>(pOut[i] - dMean);
+      fPeakAfter = PeakWith(fPeakAfter, pOut[i]);
+    }
   }
-  const auto pScratch = std::make_unique<Scratch>();
-  pScratch->points.assign(envelope.Data(), envelope.Data() + nPoints);
-  RunSingle(in, st, envelope, progress, *pScratch, pOut, dSum);
-  const double dMean = dSum / nSamples;
-  for (int i = 0; i < nSamples; ++i) pOut[i] = static_cast<float>(pOut[i] - dMean);
+  if (IsMeanResidue(fPeakBefore, fPeakAfter)) std::fill(pOut, pOut + nSamples, 0.0f);
 }

@@ -27,7 +27,9 @@ enum class RhythmOutcome {
   Cancelled,     // the modulator dialog was cancelled: nothing changed
   ModulatorTooLong,  // a Frequency kind whose one-period modulator would not fit
   GeneratorFailed,   // the modulator could not be generated (see GeneratorMessage)
-  Silent,        // the result was all zeros: the samples stay as they were
+  Silent,        // the result was all zeros (or only the residue of removing a constant's mean): the
+                 // samples stay as they were
+  NotFinite,     // the result holds NaN or infinity: the samples stay as they were
 };
 
 // Asks for the modulator's frequency and band in Hz (the "Model" dialog without the duration row);

@@ -1,9 +1,11 @@
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/FileFailure.h"
 #include "signal/WaveFile.h"
 
 namespace {
@@ -128,21 +130,40 @@ int FindTag(const char* buffer, const char* tag, unsigned short length) {
 }
 
 bool ReadWaveInfo(const char* pszFileName, WaveFileInfo* pInfo) {
-  if (!pszFileName || !*pszFileName) return false;
+  ClearFileFailure();
+  if (!pszFileName || !*pszFileName) {
+    NoteFileFailure(ENOENT);
+    return false;
+  }
   struct stat st;
   // Only regular files: opening a pipe or a device could block or never end.
-  if (stat(pszFileName, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (stat(pszFileName, &st) != 0) {
+    NoteFileFailure(errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    NoteFileFailure("not a regular file");
+    return false;
+  }
   std::FILE* pFile = std::fopen(pszFileName, "rb");
-  if (!pFile) return false;
+  if (!pFile) {
+    NoteFileFailure(errno);
+    return false;
+  }
   FileCloser closer(pFile);
-  if (fstat(fileno(pFile), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (fstat(fileno(pFile), &st) != 0 || !S_ISREG(st.st_mode)) {
+    NoteFileFailure("not a regular file");
+    return false;
+  }
 
   *pInfo = WaveFileInfo{};
   pInfo->iFileSize = st.st_size;
   if (WalkChunks(pFile, pInfo)) return true;
   *pInfo = WaveFileInfo{};
   pInfo->iFileSize = st.st_size;
-  return SearchHead(pFile, pInfo);
+  if (SearchHead(pFile, pInfo)) return true;
+  NoteFileFailure("not a WAV file");
+  return false;
 }
 
 int ReadWaveHeader(const char* pszFileName, WAVEFORMATEX* format, int* dataOffset) {

@@ -1,12 +1,14 @@
 #include <sys/stat.h>
 
 #include <bit>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "platform/FileFailure.h"
 #include "platform/TChannelChoice.h"
 #include "platform/TMessages.h"
 #include "signal/WaveFile.h"
@@ -57,6 +59,7 @@ bool WaveSignal::Load(const char* pszFileName) {
   const std::string sName = pszFileName ? pszFileName : "";
   WaveFileInfo info;
   if (!ReadWaveInfo(pszFileName, &info) || info.iDataSize == 0) {
+    NoteFileFailure("no sound data");  // unless the reader noted why it found none
     if (!sName.empty()) Messages().ErrorBox("Can not load " + sName);
     return false;
   }
@@ -80,6 +83,7 @@ bool WaveSignal::Load(const char* pszFileName) {
   struct stat st;
   if (!pFile || fstat(fileno(pFile), &st) != 0 ||
       fseeko(pFile, static_cast<off_t>(info.iDataOffset), SEEK_SET) != 0) {
+    NoteFileFailure(errno);
     if (pFile) std::fclose(pFile);
     Messages().ErrorBox("Can not load " + sName);
     return false;

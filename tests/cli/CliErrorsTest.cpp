@@ -29,10 +29,10 @@ TEST(CliErrors, StatusMessageAndNoOutput) {
     std::string sErrStart;
   };
   const Case cases[] = {
-      {{"rhythm", sMissing, "-o", sOut}, 1, "Error: Can not load " + sMissing + "\n"},
+      {{"rhythm", sMissing, "-o", sOut}, 1, "Error: Can not load " + sMissing + ": No such file or directory\n"},
       {{"rhythm", folder / "s24.wav", "-o", sOut}, 1, "Error: Strange kind of data!\n"},
       {{"info", folder / "s24.wav"}, 1, "Error: Strange kind of data!\n"},
-      {{"info", sMissing}, 1, "Error: Can not load " + sMissing + "\n"},
+      {{"info", sMissing}, 1, "Error: Can not load " + sMissing + ": No such file or directory\n"},
       {{"rhythm", sSource, "-o", sOut, "--period", "0"}, 1, "Wrong period value.\n"},
       {{"rhythm", sSource, "-o", sOut, "--period", "1e-9"}, 1, "Wrong period value.\n"},
       {{"rhythm", sSource, "-o", sOut, "--envelope", folder / "flat.env"}, 1, "Error: Can not import "},
@@ -81,6 +81,6 @@ TEST(CliErrors, StatusMessageAndNoOutput) {
   // was written is whole.
   const CliResult r = RunCli({"rhythm", sSource, "-o", sOut, "--save-envelope", folder / "no-such-folder/e.env"});
   EXPECT_EQ(r.iStatus, 1);
-  EXPECT_EQ(r.sErr, "Error: Can not create " + (folder / "no-such-folder/e.env") + "\n");
+  EXPECT_EQ(r.sErr, "Error: Can not create " + (folder / "no-such-folder/e.env") + ": No such file or directory\n");
   EXPECT_EQ(Text(sOut).size(), 44u + 2 * 3000);
 }

@@ -169,3 +169,51 @@ TEST(RhythmCommand, EmptySignalComputesNothing) {
   EXPECT_EQ(f.Run(&signal, input), RhythmOutcome::Silent);
   EXPECT_EQ(signal.GetLength(), 0);
 }
+
+// A constant result leaves only the rounding residue of its mean's removal: that is silent, like an
+// all-zero one, on one thread and on several, and the samples stay as they were. (The time-shifting
+// kinds read zeros beyond the ends, so a constant sound longer than one sample gives them a real result.)
+TEST(RhythmCommand, ConstantResultIsSilent) {
+  struct Case {
+    const char* pszName;
+    int nSamples;
+    std::int16_t iValue;
+    int iKind;
+    int iThreads;
+  };
+  const Case cases[] = {
+      {"one sample", 1, 1234, 0, 1},
+      {"one sample, Amp+Det", 1, 1234, 2, 1},
+      {"1000 samples of 500", 1000, 500, 0, 1},
+      {"1000 samples of -7", 1000, -7, 0, 1},
+      {"200000 samples of 300, 4 threads", 200000, 300, 0, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    Fixture f;
+    WaveSignal signal(nullptr);
+    signal.SetLength(c.nSamples);
+    signal.SetMonoFormat(44100);
+    for (int i = 0; i < c.nSamples; ++i) *signal.GetData(i) = c.iValue;
+    RhythmCommandInput input;  // the window's fields at start: period 1 s, deviations 10 %
+    input.iKind = c.iKind;
+    input.iThreads = c.iThreads;
+    input.fPeriod = 10;  // one period over the whole sound: the flat envelope gives one gain
+    EXPECT_EQ(f.Run(&signal, input), RhythmOutcome::Silent);
+    EXPECT_EQ(Samples(signal), std::vector<std::int16_t>(c.nSamples, c.iValue));
+    EXPECT_TRUE(f.messages.m_Entries.empty());
+  }
+}
+
+// Magnitudes beyond double range make every output infinite or NaN: reported as such, nothing changed.
+TEST(RhythmCommand, NonFiniteResultIsReportedAndChangesNothing) {
+  Fixture f;
+  WaveSignal signal(nullptr);
+  const std::vector<std::int16_t> before = FillRamp(signal, 400);
+  RhythmCommandInput input;
+  input.fPeriod = 0.01f;
+  input.fMagnDevPct = 1e30f;
+  EXPECT_EQ(f.Run(&signal, input), RhythmOutcome::NotFinite);
+  EXPECT_EQ(Samples(signal), before);
+  EXPECT_TRUE(f.messages.m_Entries.empty());
+}

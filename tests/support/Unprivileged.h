@@ -21,6 +21,11 @@ inline bool GiveToUser(const std::filesystem::path& path) {
   return geteuid() != 0 || chown(path.c_str(), kUid, kGid) == 0;
 }
 
+// In a child process: becomes that user when root; false when it cannot.
+inline bool BecomeUser() {
+  return geteuid() != 0 || (setgroups(0, nullptr) == 0 && setgid(kGid) == 0 && setuid(kUid) == 0);
+}
+
 // Runs fnWork in a child process as that user and returns what it returned; "child failed: ..." when
 // the child could not become the user or did not end normally.
 inline std::string Run(const std::function<std::string()>& fnWork) {
@@ -30,7 +35,7 @@ inline std::string Run(const std::function<std::string()>& fnWork) {
   if (pid == 0) {
     close(fds[0]);
     std::string sResult;
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kGid) != 0 || setuid(kUid) != 0))
+    if (!BecomeUser())
       sResult = "child failed: could not become nobody";
     else
       sResult = fnWork();

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/cli/CliFixtures.h"
+#include "tests/cli/CliRun.h"
+#include "tests/signal/WaveFileBuilder.h"
+#include "tests/support/Unprivileged.h"
+
+using namespace clitest;
+
+namespace {
+
+void Put(const std::string& sFile, const std::string& sBytes) {
+  WriteBytes(sFile, std::vector<std::uint8_t>(sBytes.begin(), sBytes.end()));
+}
+
+// A mono 16-bit file at 44100 Hz of n samples, value i * 7919 mod 20001 - 10000.
+std::string PatternWave(int n) {
+  std::string sData(2 * static_cast<std::size_t>(n), '\0');
+  for (int i = 0; i < n; ++i) {
+    const auto v = static_cast<std::uint16_t>(static_cast<int>((i * 7919LL) % 20001) - 10000);
+    sData[2 * i] = static_cast<char>(v & 0xFF);
+    sData[2 * i + 1] = static_cast<char>(v >> 8);
+  }
+  return wavetest::Wave(1, 1, 44100, 16, sData);
+}
+
+}  // namespace
+
+// "Can not load X" and "Can not create X" keep their words and add the cause the system gave.
+TEST(CliFailures, FileFailuresSayWhy) {
+  TempFolder folder;
+  const std::string sSource = WriteSource(folder, "source.wav", 3000);
+  const std::string sMissing = folder / "missing.wav", sText = folder / "text.wav", sEmpty = folder / "empty.wav";
+  Put(sText, "just some words, no RIFF");
+  Put(sEmpty, wavetest::Wave(1, 1, 44100, 16, ""));
+  const std::string sLong = folder / std::string(256, 'a');
+  struct Case {
+    std::vector<std::string> words;
+    std::string sErr;
+  };
+  const Case cases[] = {
+      {{"rhythm", sMissing, "-o", folder / "o.wav"}, "Can not load " + sMissing + ": No such file or directory"},
+      {{"info", folder.Path().string()}, "Can not load " + folder.Path().string() + ": not a regular file"},
+      {{"rhythm", "/dev/zero", "-o", folder / "o.wav"}, "Can not load /dev/zero: not a regular file"},
+      {{"info", sText}, "Can not load " + sText + ": not a WAV file"},
+      {{"rhythm", sEmpty, "-o", folder / "o.wav"}, "Can not load " + sEmpty + ": no sound data"},
+      {{"rhythm", "-", "-o", folder / "o.wav"}, "Can not load standard input: not a WAV file"},
+      {{"rhythm", sSource, "-o", folder / "nowhere/o.wav"},
+       "Can not create " + (folder / "nowhere/o.wav") + ": No such file or directory"},
+      {{"create", "-o", sLong, "--duration", "0.1"}, "Can not create " + sLong + ": File name too long"},
+      {{"create", "-o", "/dev/full", "--duration", "0.1"}, "Can not create /dev/full: No space left on device"},
+      {{"envelope", "--test", "-o", folder.Path().string()},
+       "Can not create " + folder.Path().string() + ": Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words[1]);
+    const CliResult r = RunCli(c.words);
+    EXPECT_EQ(r.iStatus, 1);
+    EXPECT_EQ(r.sErr, "Error: " + c.sErr + "\n");
+  }
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"empty.wav", "source.wav", "text.wav"}));
+
+  // The envelope after a sound that was written: its own cause.
+  const CliResult r = RunCli({"rhythm", sSource, "-o", folder / "o.wav", "--save-envelope", folder / "nowhere/e.env"});
+  EXPECT_EQ(r.iStatus, 1);
+  EXPECT_EQ(r.sErr, "Error: Can not create " + (folder / "nowhere/e.env") + ": No such file or directory\n");
+}
+
+// Permissions, as an ordinary user also when the suite runs as root.
+TEST(CliFailures, PermissionFailuresSayWhy) {
+  TempFolder folder;
+  const std::string sSource = WriteSource(folder, "source.wav", 3000);
+  const std::string sLocked = folder / "locked.wav", sReadOnly = folder / "read-only.wav";
+  Put(sLocked, Text(sSource));
+  Put(sReadOnly, "keep");
+  for (const std::string& s : {folder.Path().string(), sSource, sLocked, sReadOnly})
+    ASSERT_TRUE(unprivileged::GiveToUser(s));
+  ASSERT_EQ(chmod(sLocked.c_str(), 0), 0);
+  ASSERT_EQ(chmod(sReadOnly.c_str(), 0444), 0);
+  const CliResult load = RunCli({"rhythm", sLocked, "-o", folder / "o.wav"}, "", unprivileged::BecomeUser);
+  EXPECT_EQ(load.iStatus, 1);
+  EXPECT_EQ(load.sErr, "Error: Can not load " + sLocked + ": Permission denied\n");
+  const CliResult create = RunCli({"rhythm", sSource, "-o", sReadOnly}, "", unprivileged::BecomeUser);
+  EXPECT_EQ(create.iStatus, 1);
+  EXPECT_EQ(create.sErr, "Error: Can not create " + sReadOnly + ": Permission denied\n");
+  EXPECT_EQ(Text(sReadOnly), "keep");
+}
+
+// The sound and the envelope named as one file, however spelt, are refused before anything is written;
+// with the input also that file, the user's sound stays.
+TEST(CliFailures, SoundAndEnvelopeToOneFileAreRefused) {
+  TempFolder folder;
+  const std::string sSource = WriteSource(folder, "source.wav", 3000);
+  const std::string sX = folder / "x.wav";
+  std::filesystem::create_directory(folder.Path() / "sub");
+  std::filesystem::create_symlink("x.wav", folder.Path() / "link.wav");
+  struct Case {
+    bool bExists;
+    std::string sIn, sOut, sEnvelope;
+  };
+  const Case cases[] = {
+      {false, sSource, sX, sX},
+      {false, sSource, sX, folder.Path().string() + "/./x.wav"},
+      {false, sSource, sX, folder / "sub/../x.wav"},
+      {false, sSource, folder / "link.wav", sX},  // a dangling link names the file it would make
+      {true, sSource, sX, folder / "link.wav"},
+      {true, sSource, folder / "hard.wav", sX},
+      {true, sX, sX, sX},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sOut + " and " + c.sEnvelope);
+    std::filesystem::remove(sX);
+    std::filesystem::remove(folder.Path() / "hard.wav");
+    if (c.bExists) {
+      std::filesystem::copy_file(sSource, sX);
+      std::filesystem::create_hard_link(sX, folder.Path() / "hard.wav");
+    }
+    const std::vector<std::string> before = folder.Names();
+    const CliResult r = RunCli({"rhythm", c.sIn, "-o", c.sOut, "--save-envelope", c.sEnvelope});
+    EXPECT_EQ(r.iStatus, 2);
+    EXPECT_EQ(r.sErr.rfind("tamborel-cli rhythm: the sound and the envelope cannot go to the same file\n", 0), 0u)
+        << r.sErr;
+    EXPECT_EQ(folder.Names(), before);
+    if (c.bExists) {
+      EXPECT_TRUE(Text(sX) == Text(sSource));
+    }
+  }
+  // Two files: both written.
+  const CliResult r = RunCli({"rhythm", sSource, "-o", sX, "--save-envelope", folder / "x.env"});
+  EXPECT_EQ(r.iStatus, 0) << r.sErr;
+  EXPECT_EQ(Text(folder / "x.env").size(), 32u + 8u * 370u);
+}
+
+// Magnitudes beyond range make every output NaN or infinite: that is said, and nothing is written.
+TEST(CliFailures, NonFiniteResultIsAnErrorAndWritesNothing) {
+  TempFolder folder;
+  const std::string sSource = WriteSource(folder, "source.wav", 3000);
+  const CliResult r = RunCli({"rhythm", sSource, "-o", folder / "out.wav", "--period", "0.01", "--magn-dev", "1e30",
+                              "--save-envelope", folder / "out.env"});
+  EXPECT_EQ(r.iStatus, 1);
+  EXPECT_EQ(r.sErr, "Error: the result is not finite (NaN or infinity); nothing was written.\n");
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"source.wav"});
+}
+
+// A constant sound (or one sample) leaves only the rounding residue of the mean's removal: silent, like an
+// all-zero result, and the sound is written as it was.
+TEST(CliFailures, ConstantInputIsSilent) {
+  TempFolder folder;
+  const std::vector<std::vector<int>> inputs = {{1234}, std::vector<int>(1000, 500)};
+  for (const std::vector<int>& values : inputs) {
+    SCOPED_TRACE(values.size());
+    const std::string sIn = folder / "in.wav";
+    std::string sData;
+    for (int v : values) sData += wavetest::Le16(static_cast<unsigned>(v));
+    Put(sIn, wavetest::Wave(1, 1, 44100, 16, sData));
+    const CliResult r = RunCli({"rhythm", sIn, "-o", folder / "out.wav", "--kind", "Amplitude"});
+    EXPECT_EQ(r.iStatus, 0);
+    EXPECT_EQ(r.sErr, "Pass 1: the result is all zeros; the sound is left as it was.\n");
+    EXPECT_TRUE(Text(folder / "out.wav") == Text(sIn));
+  }
+}
+
+// A sanitizer's allocator ends the process on failure instead of throwing, and reserves more address space
+// than any limit here: these runs are for the plain builds.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+
+// An address-space limit (ulimit -v) too small for the sound, at the default threads: the message and
+// status 1, nothing written. One that leaves room for the sound but for a few threads' stacks (each as
+// large as the stack limit) only: the pass runs with the threads it could start, to the same bytes.
+TEST(CliFailures, OutOfMemoryIsReportedAndMissingThreadsAreDoneWithout) {
+  TempFolder folder;
+  const std::string sTen = folder / "ten-minutes.wav", sMinute = folder / "minute.wav";
+  Put(sTen, PatternWave(600 * 44100));
+  Put(sMinute, PatternWave(60 * 44100));
+  const auto limits = [](rlim_t nAddressMb, rlim_t nStackMb) {
+    return [=] {
+      const struct rlimit as = {nAddressMb << 20, nAddressMb << 20}, stack = {nStackMb << 20, nStackMb << 20};
+      return setrlimit(RLIMIT_STACK, &stack) == 0 && setrlimit(RLIMIT_AS, &as) == 0;
+    };
+  };
+  const CliResult r = RunCli({"rhythm", sTen, "-o", folder / "out.wav", "--seed", "1"}, "", limits(150, 8));
+  EXPECT_EQ(r.iStatus, 1);
+  EXPECT_EQ(r.sErr, "Error: not enough memory for the rhythm command; nothing was written.\n");
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"minute.wav", "ten-minutes.wav"}));
+
+  const CliResult reference = RunCli({"rhythm", sMinute, "-o", folder / "one.wav", "--seed", "1", "--threads", "1"});
+  ASSERT_EQ(reference.iStatus, 0) << reference.sErr;
+  for (const rlim_t nAddressMb : {80, 120, 160})
+    for (const char* pszThreads : {"15", ""}) {
+      SCOPED_TRACE(testing::Message() << nAddressMb << " MB, threads " << pszThreads);
+      std::vector<std::string> words = {"rhythm", sMinute, "-o", folder / "out.wav", "--seed", "1"};
+      if (*pszThreads) words.insert(words.end(), {"--threads", pszThreads});
+      const CliResult limited = RunCli(words, "", limits(nAddressMb, 32));
+      EXPECT_EQ(limited.iStatus, 0) << limited.sErr;
+      EXPECT_TRUE(Text(folder / "out.wav") == Text(folder / "one.wav"));
+    }
+}
+
+#endif
