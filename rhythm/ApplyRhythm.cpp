@@ -457,11 +457,14 @@ void ApplyRhythm(const std::int16_t* pSamples, int nSamples, double dFs, const R
     pScratch->points.assign(envelope.Data(), envelope.Data() + nPoints);
     RunSingle(in, st, envelope, progress, *pScratch, pOut, dSum);
     const double dMean = dSum / nSamples;
+    float fBefore = 0, fAfter = 0;
     for (int i = 0; i < nSamples; ++i) {
-      fPeakBefore = PeakWith(fPeakBefore, pOut[i]);
+      fBefore = PeakWith(fBefore, pOut[i]);
       pOut[i] = static_cast<float>(pOut[i] - dMean);
-      fPeakAfter = PeakWith(fPeakAfter, pOut[i]);
+      fAfter = PeakWith(fAfter, pOut[i]);
     }
+    fPeakBefore = fBefore;
+    fPeakAfter = fAfter;
   }
-  if (IsMeanResidue(fPeakBefore, fPeakAfter)) std::fill(pOut, pOut + nSamples, 0.0f);
+  if (IsMeanResidue(dSum, fPeakBefore, fPeakAfter)) std::fill(pOut, pOut + nSamples, 0.0f);
 }

@@ -55,19 +55,19 @@ Window ConvertWindow(const std::int16_t* pSamples, int nCount, const double* pX,
   return win;
 }
 
-}  // namespace
-
-// Compiled twice, for AVX2 and for the baseline instruction set; both round every operation alike. Code
-// hoisting is off: it would pull the product chain common to all paths out of them, spilling its 25
+// Code hoisting is off: it would pull the product chain common to all paths out of them, spilling its 25
 // distances, and the loops would no longer keep the divider busy.
 #if defined(__clang__)
 #define TAMBOREL_NO_CODE_HOISTING
 #else
-#define TAMBOREL_NO_CODE_HOISTING , optimize("no-code-hoisting")
+#define TAMBOREL_NO_CODE_HOISTING optimize("no-code-hoisting"),
 #endif
-__attribute__((target_clones("avx2", "default") TAMBOREL_NO_CODE_HOISTING)) void ReadAtBatch(const CInterpolator& interpolator,
-                                                                    const std::int16_t* pSamples, int nCount,
-                                                                    const double* pX, int n, double* pY) {
+
+// The work of ReadAtBatch, inlined into one copy per instruction set (below).
+__attribute__((TAMBOREL_NO_CODE_HOISTING always_inline)) inline void ReadAtLanes(const CInterpolator& interpolator,
+                                                                                 const std::int16_t* pSamples,
+                                                                                 int nCount, const double* pX, int n,
+                                                                                 double* pY) {
   const double* w = interpolator.Weights();
   const double dUpper = static_cast<double>(nCount) + 11.5;
   const double dLastInside = static_cast<double>(nCount) - kHalf;  // k + 12 < count
@@ -174,19 +174,14 @@ __attribute__((target_clones("avx2", "default") TAMBOREL_NO_CODE_HOISTING)) void
   }
 }
 
-namespace {
-
 typedef float F4 __attribute__((vector_size(16)));
-
-}  // namespace
 
 // SeamlessCo::ValueAt four phases at a time: the phase clamped to [0, 1] (NaN to 0), the point below it
 // found by truncation (the floor, since the product is not negative), the weight t and 1 - t in single
-// precision, the two products and their sum in double.
-__attribute__((target_clones("avx2", "default"))) void EnvelopeBatch(const double* p, int n,
-                                                                      const double* pNodePhase, double dMag,
-                                                                      const double* pPhase, int nCount,
-                                                                      double* pA) {
+// precision, the two products and their sum in double. Inlined into one copy per instruction set.
+__attribute__((always_inline)) inline void EnvelopeLanes(const double* p, int n, const double* pNodePhase,
+                                                          double dMag, const double* pPhase, int nCount,
+                                                          double* pA) {
   const double dLast = n - 1;
   int q = 0;
   for (; q + kLanes <= nCount; q += kLanes) {
@@ -230,4 +225,49 @@ __attribute__((target_clones("avx2", "default"))) void EnvelopeBatch(const doubl
       pA[q] = (p[i + 1] * t + p[i] * (1 - t)) * dMag;
     }
   }
+}
+
+// Each kernel compiled twice, for AVX2 and for the baseline instruction set (both round every operation
+// alike), and chosen when called: a choice made by the loader (target_clones) runs before a sanitizer's
+// runtime is ready, and not every compiler links it.
+__attribute__((target("avx2"), TAMBOREL_NO_CODE_HOISTING noinline)) void ReadAtAvx2(
+    const CInterpolator& interpolator, const std::int16_t* pSamples, int nCount, const double* pX, int n, double* pY) {
+  ReadAtLanes(interpolator, pSamples, nCount, pX, n, pY);
+}
+
+__attribute__((TAMBOREL_NO_CODE_HOISTING noinline)) void ReadAtBaseline(const CInterpolator& interpolator,
+                                                                        const std::int16_t* pSamples, int nCount,
+                                                                        const double* pX, int n, double* pY) {
+  ReadAtLanes(interpolator, pSamples, nCount, pX, n, pY);
+}
+
+__attribute__((target("avx2"), noinline)) void EnvelopeAvx2(const double* p, int n, const double* pNodePhase,
+                                                             double dMag, const double* pPhase, int nCount,
+                                                             double* pA) {
+  EnvelopeLanes(p, n, pNodePhase, dMag, pPhase, nCount, pA);
+}
+
+__attribute__((noinline)) void EnvelopeBaseline(const double* p, int n, const double* pNodePhase, double dMag,
+                                                const double* pPhase, int nCount, double* pA) {
+  EnvelopeLanes(p, n, pNodePhase, dMag, pPhase, nCount, pA);
+}
+
+bool HasAvx2() {
+  static const bool bHas = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return bHas;
+}
+
+}  // namespace
+
+void ReadAtBatch(const CInterpolator& interpolator, const std::int16_t* pSamples, int nCount, const double* pX,
+                 int n, double* pY) {
+  (HasAvx2() ? ReadAtAvx2 : ReadAtBaseline)(interpolator, pSamples, nCount, pX, n, pY);
+}
+
+void EnvelopeBatch(const double* p, int n, const double* pNodePhase, double dMag, const double* pPhase, int nCount,
+                   double* pA) {
+  (HasAvx2() ? EnvelopeAvx2 : EnvelopeBaseline)(p, n, pNodePhase, dMag, pPhase, nCount, pA);
 }
