@@ -41,4 +41,4 @@ package: build
 	cmake --build $(BUILD) --target package
 
 clean:
-	rm -rf build build-asan build-bench build-fuzz
+	rm -rf build build-asan build-tsan build-bench build-fuzz

@@ -20,17 +20,6 @@ void Put(const std::string& sFile, const std::string& sBytes) {
   WriteBytes(sFile, std::vector<std::uint8_t>(sBytes.begin(), sBytes.end()));
 }
 
-// A mono 16-bit file at 44100 Hz of n samples, value i * 7919 mod 20001 - 10000.
-std::string PatternWave(int n) {
-  std::string sData(2 * static_cast<std::size_t>(n), '\0');
-  for (int i = 0; i < n; ++i) {
-    const auto v = static_cast<std::uint16_t>(static_cast<int>((i * 7919LL) % 20001) - 10000);
-    sData[2 * i] = static_cast<char>(v & 0xFF);
-    sData[2 * i + 1] = static_cast<char>(v >> 8);
-  }
-  return wavetest::Wave(1, 1, 44100, 16, sData);
-}
-
 }  // namespace
 
 // "Can not load X" and "Can not create X" keep their words and add the cause the system gave.
@@ -169,7 +158,27 @@ TEST(CliFailures, ConstantInputIsSilent) {
 
 // A sanitizer's allocator ends the process on failure instead of throwing, and reserves more address space
 // than any limit here: these runs are for the plain builds.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TAMBOREL_SANITIZED_ALLOCATOR
+#endif
+#endif
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && !defined(TAMBOREL_SANITIZED_ALLOCATOR)
+
+namespace {
+
+// A mono 16-bit file at 44100 Hz of n samples, value i * 7919 mod 20001 - 10000.
+std::string PatternWave(int n) {
+  std::string sData(2 * static_cast<std::size_t>(n), '\0');
+  for (int i = 0; i < n; ++i) {
+    const auto v = static_cast<std::uint16_t>(static_cast<int>((i * 7919LL) % 20001) - 10000);
+    sData[2 * i] = static_cast<char>(v & 0xFF);
+    sData[2 * i + 1] = static_cast<char>(v >> 8);
+  }
+  return wavetest::Wave(1, 1, 44100, 16, sData);
+}
+
+}  // namespace
 
 // An address-space limit (ulimit -v) too small for the sound, at the default threads: the message and
 // status 1, nothing written. One that leaves room for the sound but for a few threads' stacks (each as
