@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <latch>
 #include <memory>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -376,6 +377,8 @@ bool RunThreaded(const PassInputs& in, int nWorkers, SequentialState& st, Seamle
     try {
       workers.emplace_back(work, w);
     } catch (const std::system_error&) {  // no more threads to be had: the result is the same with fewer
+      break;
+    } catch (const std::bad_alloc&) {  // nor memory for one more: the workers started must still be joined
       break;
     }
   }

@@ -17,6 +17,8 @@ class TProgressBar;
 // The outputs are bit-identical to the in-order evaluation whatever params.iThreads is: the periods with
 // their draws, the seam and the holds are found in order on the calling thread, as is the sum for the mean;
 // the envelope values, gains, interpolated reads and products are spread over lanes and threads, and so is
-// the removal of the mean. Beyond pOut the pass allocates constant space per thread.
+// the removal of the mean. Beyond pOut the pass allocates constant space per thread; threads that cannot
+// be started are done without. A result that is only the rounding residue of removing a constant's mean
+// (MeanResidue.h) comes out as zeros.
 void ApplyRhythm(const std::int16_t* pSamples, int nSamples, double dFs, const RhythmParameters& params,
                  SeamlessCo& envelope, const Block& modulator, TProgressBar* pBar, float* pOut);
