@@ -1,9 +1,11 @@
 #include "cli/SoundFiles.h"
 
+#include <cerrno>
 #include <iostream>
 
 #include "cli/StdinSpool.h"
 #include "cli/TConsoleMessages.h"
+#include "platform/FileFailure.h"
 #include "signal/WaveSignal.h"
 
 namespace {
@@ -32,7 +34,10 @@ bool LoadSound(const std::string& sIn, TConsoleMessages& messages, WaveSignal& s
 
 bool SaveSound(const std::string& sOut, WaveSignal& signal) {
   if (sOut != "-") return signal.Save(sOut.c_str());
+  errno = 0;
   if (signal.WriteTo(std::cout)) return true;
+  ClearFileFailure();
+  NoteFileFailure(errno);  // the failed write's, which the stream leaves in place
   Messages().ErrorBox("Can not create standard output");
   return false;
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,6 +56,13 @@ TEST(CliFailures, FileFailuresSayWhy) {
     EXPECT_EQ(r.sErr, "Error: " + c.sErr + "\n");
   }
   EXPECT_EQ(folder.Names(), (std::vector<std::string>{"empty.wav", "source.wav", "text.wav"}));
+
+  const CliResult full = RunCli({"create", "-o", "-", "--duration", "0.1"}, "", [] {
+    const int iFull = open("/dev/full", O_WRONLY);
+    return iFull >= 0 && dup2(iFull, STDOUT_FILENO) >= 0;
+  });
+  EXPECT_EQ(full.iStatus, 1);
+  EXPECT_EQ(full.sErr, "Error: Can not create standard output: No space left on device\n");
 
   // The envelope after a sound that was written: its own cause.
   const CliResult r = RunCli({"rhythm", sSource, "-o", folder / "o.wav", "--save-envelope", folder / "nowhere/e.env"});

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -11,6 +12,9 @@
 
 #include "tests/cli/CliFixtures.h"
 #include "tests/cli/CliRun.h"
+#include "rhythm/SeamlessCo.h"
+#include "rhythm/TestPattern.h"
+#include "signal/WaveSignal.h"
 
 using namespace clitest;
 
@@ -108,4 +112,41 @@ TEST(CliLeftovers, ASignalAtAnyPointLeavesNothing) {
         EXPECT_TRUE(WIFSIGNALED(iStatus) && WTERMSIG(iStatus) == iSignal) << iStatus;
       }
     }
+}
+
+// The spool is reached through its descriptor's path: the readers of sounds and of envelopes open such a
+// path of a file that has no name, and the messages name standard input.
+TEST(CliLeftovers, ReadersWorkThroughADescriptorPath) {
+  TempFolder folder;
+  const std::string sSource = WriteSource(folder, "source.wav", 3000);
+  SeamlessCo test(369, 0.5);
+  SetTestPattern(test);
+  ASSERT_TRUE(test.Save((folder / "test.env").c_str()));
+  const auto unnamedCopy = [&](const std::string& sFile) {
+    const int iFd = open(folder.Path().c_str(), O_TMPFILE | O_RDWR, 0600);
+    WriteAll(iFd, Text(sFile));
+    return iFd;
+  };
+  const int iWave = unnamedCopy(sSource), iEnvelope = unnamedCopy(folder / "test.env");
+  ASSERT_GE(iWave, 0);
+  ASSERT_GE(iEnvelope, 0);
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"source.wav", "test.env"}));
+  WaveSignal fromFile(nullptr), fromDescriptor(nullptr);
+  ASSERT_TRUE(fromFile.Load(sSource.c_str()));
+  ASSERT_TRUE(fromDescriptor.Load(("/proc/self/fd/" + std::to_string(iWave)).c_str()));
+  EXPECT_TRUE(std::equal(fromFile.GetData(0), fromFile.GetData(0) + 3000, fromDescriptor.GetData(0)));
+  SeamlessCo viaFile(369, 0.5), viaDescriptor(369, 0.5);
+  ASSERT_TRUE(viaFile.Import((folder / "test.env").c_str()));
+  ASSERT_TRUE(viaDescriptor.Import(("/dev/fd/" + std::to_string(iEnvelope)).c_str()));
+  for (int i = 0; i <= 369; ++i) ASSERT_EQ(viaDescriptor[i], viaFile[i]) << i;
+  close(iWave);
+  close(iEnvelope);
+
+  const CliResult info = RunCli({"info", "-"}, sSource);
+  EXPECT_EQ(info.iStatus, 0) << info.sErr;
+  EXPECT_EQ(info.sOut.rfind("samples=3000\n", 0), 0u) << info.sOut;
+  const std::string sNotWave = folder / "test.env";
+  const CliResult bad = RunCli({"info", "-"}, sNotWave);
+  EXPECT_EQ(bad.iStatus, 1);
+  EXPECT_EQ(bad.sErr, "Error: Can not load standard input: not a WAV file\n");
 }

@@ -19,7 +19,8 @@ struct CliResult {
 
 // Runs tamborel-cli with the words, standard input from sStdinFile (or /dev/null), in folder's place for
 // its captured output. stdout and stderr are files, so the program sees no terminal. fnInChild, when
-// given, runs in the child before the program starts (limits, another user); false ends the child.
+// given, runs in the child before the program starts (limits, another user, other streams); false ends
+// the child.
 inline CliResult RunCli(const std::vector<std::string>& words, const std::string& sStdinFile = "",
                         const std::function<bool()>& fnInChild = {}) {
   TempFolder capture;
@@ -35,10 +36,11 @@ inline CliResult RunCli(const std::vector<std::string>& words, const std::string
     const int iIn = open(sStdinFile.empty() ? "/dev/null" : sStdinFile.c_str(), O_RDONLY);
     const int iOut = open(sOutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int iErr = open(sErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (iIn < 0 || iOut < 0 || iErr < 0 || (fnInChild && !fnInChild())) _exit(127);
+    if (iIn < 0 || iOut < 0 || iErr < 0) _exit(127);
     dup2(iIn, STDIN_FILENO);
     dup2(iOut, STDOUT_FILENO);
     dup2(iErr, STDERR_FILENO);
+    if (fnInChild && !fnInChild()) _exit(127);
     execv(pArgv[0], pArgv.data());
     _exit(127);
   }
