@@ -1,23 +1,11 @@
 #include "cli/PresetOptions.h"
 
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "cli/CliArguments.h"
 #include "cli/RhythmPreset.h"
+#include "cli/SameFile.h"
 #include "platform/TMessages.h"
-
-namespace {
-
-// Two names of one file: the same text, or two paths to one existing file (a link, "./a" and "a").
-bool SameFile(const std::string& sA, const std::string& sB) {
-  if (sA == sB) return true;
-  std::error_code ec;
-  return std::filesystem::equivalent(sA, sB, ec) && !ec;
-}
-
-}  // namespace
 
 bool ReadPresetOption(CliArguments& args, RhythmSettings& settings) {
   const std::string* pFile = args.Value("--preset");
@@ -47,7 +35,7 @@ void CheckWritePresetOption(CliArguments& args) {
   for (const char* pszOption : {"-o", "--save-envelope"})
     if (const std::string* pOther = args.Value(pszOption)) others.push_back(*pOther);
   for (const std::string& sOther : others)
-    if (sOther != "-" && SameFile(*pFile, sOther)) args.Fail("--write-preset would replace " + sOther);
+    if (sOther != "-" && IsSameFile(*pFile, sOther)) args.Fail("--write-preset would replace " + sOther);
 }
 
 bool WritePresetOption(const CliArguments& args, const RhythmSettings& settings) {

@@ -1,11 +1,13 @@
 #include "cli/RhythmPreset.h"
 
+#include <cerrno>
 #include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 
 #include "cli/KindName.h"
+#include "platform/FileFailure.h"
 #include "platform/SafeFileWriter.h"
 
 namespace {
@@ -176,12 +178,21 @@ std::string ParseReason(const json::exception& e) {
 // A key of the file as the messages quote it: JSON-escaped, in plain ASCII.
 std::string Quoted(const std::string& sKey) { return json(sKey).dump(-1, ' ', true); }
 
+// False with the cause noted (the stream leaves the failed call's errno in place).
 bool ReadText(const std::string& sFile, std::string& sText) {
+  ClearFileFailure();
+  errno = 0;
   std::ifstream in(sFile, std::ios::binary);
-  if (!in) return false;
+  if (!in) {
+    NoteFileFailure(errno);
+    return false;
+  }
   sText.assign(kMaxPresetBytes + 1, '\0');
   in.read(sText.data(), static_cast<std::streamsize>(sText.size()));
-  if (in.bad()) return false;
+  if (in.bad()) {
+    NoteFileFailure(errno);
+    return false;
+  }
   sText.resize(static_cast<std::size_t>(in.gcount()));
   return true;
 }

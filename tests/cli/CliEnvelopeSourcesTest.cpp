@@ -162,7 +162,7 @@ TEST(CliEnvelopeSources, RefusalsAndUsage) {
       {{"--from-sound", sLoop, "--period", "0"}, 1, "Wrong period value.\n"},
       {{"--from-sound", sLoop, "--bpm", "0"}, 1, "Wrong BPM value.\n"},
       {{"--from-sound", folder / "missing.wav", "--period", "0.05"}, 1,
-       "Error: Can not load " + (folder / "missing.wav") + "\n"},
+       "Error: Can not load " + (folder / "missing.wav") + ": No such file or directory\n"},
       {{"--from-sound", sLoop}, 2, "tamborel-cli envelope: --from-sound needs --period or --bpm"},
       {{"--from-sound", sLoop, "--period", "0.05", "--bpm", "120"}, 2,
        "tamborel-cli envelope: --bpm and --period exclude each other"},

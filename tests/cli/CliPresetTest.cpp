@@ -231,10 +231,11 @@ TEST(CliPreset, BadPresetsNameTheKeyOrThePosition) {
   }
 
   // A preset that cannot be read is a failed file.
-  for (const std::string& sUnreadable : {folder / "missing.json", folder.Path().string()}) {
+  for (const auto& [sUnreadable, sCause] : {std::pair{folder / "missing.json", ": No such file or directory"},
+                                            std::pair{folder.Path().string(), ": Is a directory"}}) {
     const CliResult r = RunCli({"rhythm", sSource, "-o", sOut, "--preset", sUnreadable});
     EXPECT_EQ(r.iStatus, 1);
-    EXPECT_EQ(r.sErr, "Error: Can not load " + sUnreadable + "\n");
+    EXPECT_EQ(r.sErr, "Error: Can not load " + sUnreadable + sCause + "\n");
     EXPECT_TRUE(Text(sOut) == "keep");
   }
 }
@@ -280,5 +281,5 @@ TEST(CliPreset, WritePresetRefusals) {
 
   const CliResult r = RunCli({"rhythm", sSource, "-o", sOut, "--write-preset", folder / "no-such-folder/p.json"});
   EXPECT_EQ(r.iStatus, 1);
-  EXPECT_EQ(r.sErr, "Error: Can not create " + (folder / "no-such-folder/p.json") + "\n");
+  EXPECT_EQ(r.sErr, "Error: Can not create " + (folder / "no-such-folder/p.json") + ": No such file or directory\n");
 }
