@@ -64,10 +64,8 @@ Window ConvertWindow(const std::int16_t* pSamples, int nCount, const double* pX,
 #endif
 
 // The work of ReadAtBatch, inlined into one copy per instruction set (below).
-__attribute__((TAMBOREL_NO_CODE_HOISTING always_inline)) inline void ReadAtLanes(const CInterpolator& interpolator,
-                                                                                 const std::int16_t* pSamples,
-                                                                                 int nCount, const double* pX, int n,
-                                                                                 double* pY) {
+__attribute__((TAMBOREL_NO_CODE_HOISTING always_inline)) inline void ReadAtBatchBody(
+    const CInterpolator& interpolator, const std::int16_t* pSamples, int nCount, const double* pX, int n, double* pY) {
   const double* w = interpolator.Weights();
   const double dUpper = static_cast<double>(nCount) + 11.5;
   const double dLastInside = static_cast<double>(nCount) - kHalf;  // k + 12 < count
@@ -179,9 +177,9 @@ typedef float F4 __attribute__((vector_size(16)));
 // SeamlessCo::ValueAt four phases at a time: the phase clamped to [0, 1] (NaN to 0), the point below it
 // found by truncation (the floor, since the product is not negative), the weight t and 1 - t in single
 // precision, the two products and their sum in double. Inlined into one copy per instruction set.
-__attribute__((always_inline)) inline void EnvelopeLanes(const double* p, int n, const double* pNodePhase,
-                                                          double dMag, const double* pPhase, int nCount,
-                                                          double* pA) {
+__attribute__((always_inline)) inline void EnvelopeBatchBody(const double* p, int n, const double* pNodePhase,
+                                                              double dMag, const double* pPhase, int nCount,
+                                                              double* pA) {
   const double dLast = n - 1;
   int q = 0;
   for (; q + kLanes <= nCount; q += kLanes) {
@@ -232,24 +230,24 @@ __attribute__((always_inline)) inline void EnvelopeLanes(const double* p, int n,
 // runtime is ready, and not every compiler links it.
 __attribute__((target("avx2"), TAMBOREL_NO_CODE_HOISTING noinline)) void ReadAtAvx2(
     const CInterpolator& interpolator, const std::int16_t* pSamples, int nCount, const double* pX, int n, double* pY) {
-  ReadAtLanes(interpolator, pSamples, nCount, pX, n, pY);
+  ReadAtBatchBody(interpolator, pSamples, nCount, pX, n, pY);
 }
 
 __attribute__((TAMBOREL_NO_CODE_HOISTING noinline)) void ReadAtBaseline(const CInterpolator& interpolator,
                                                                         const std::int16_t* pSamples, int nCount,
                                                                         const double* pX, int n, double* pY) {
-  ReadAtLanes(interpolator, pSamples, nCount, pX, n, pY);
+  ReadAtBatchBody(interpolator, pSamples, nCount, pX, n, pY);
 }
 
 __attribute__((target("avx2"), noinline)) void EnvelopeAvx2(const double* p, int n, const double* pNodePhase,
                                                              double dMag, const double* pPhase, int nCount,
                                                              double* pA) {
-  EnvelopeLanes(p, n, pNodePhase, dMag, pPhase, nCount, pA);
+  EnvelopeBatchBody(p, n, pNodePhase, dMag, pPhase, nCount, pA);
 }
 
 __attribute__((noinline)) void EnvelopeBaseline(const double* p, int n, const double* pNodePhase, double dMag,
                                                 const double* pPhase, int nCount, double* pA) {
-  EnvelopeLanes(p, n, pNodePhase, dMag, pPhase, nCount, pA);
+  EnvelopeBatchBody(p, n, pNodePhase, dMag, pPhase, nCount, pA);
 }
 
 bool HasAvx2() {
