@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/CpuFeatures.h"
 #include "rhythm/CInterpolator.h"
 
 namespace {
@@ -226,8 +227,7 @@ __attribute__((always_inline)) inline void EnvelopeBatchBody(const double* p, in
 }
 
 // Each kernel compiled twice, for AVX2 and for the baseline instruction set (both round every operation
-// alike), and chosen when called: a choice made by the loader (target_clones) runs before a sanitizer's
-// runtime is ready, and not every compiler links it.
+// alike), and chosen when called (HasAvx2).
 __attribute__((target("avx2"), TAMBOREL_NO_CODE_HOISTING noinline)) void ReadAtAvx2(
     const CInterpolator& interpolator, const std::int16_t* pSamples, int nCount, const double* pX, int n, double* pY) {
   ReadAtBatchBody(interpolator, pSamples, nCount, pX, n, pY);
@@ -248,14 +248,6 @@ __attribute__((target("avx2"), noinline)) void EnvelopeAvx2(const double* p, int
 __attribute__((noinline)) void EnvelopeBaseline(const double* p, int n, const double* pNodePhase, double dMag,
                                                 const double* pPhase, int nCount, double* pA) {
   EnvelopeBatchBody(p, n, pNodePhase, dMag, pPhase, nCount, pA);
-}
-
-bool HasAvx2() {
-  static const bool bHas = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return bHas;
 }
 
 }  // namespace

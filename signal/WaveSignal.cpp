@@ -7,6 +7,7 @@
 
 #include "block/Block.h"
 #include "platform/ContractCheck.h"
+#include "platform/CpuFeatures.h"
 
 namespace {
 
@@ -29,7 +30,8 @@ struct FloatScan {
 typedef float Floats8 __attribute__((vector_size(32)));
 typedef std::int32_t Ints8 __attribute__((vector_size(32)));
 
-__attribute__((target_clones("avx2", "default"))) FloatScan ScanFloats(const float* p, int n) {
+// Compiled for AVX2 and for the baseline (ScanFloats and ScaleFloats below choose); the same bits either way.
+__attribute__((always_inline)) inline FloatScan ScanFloatsBody(const float* p, int n) {
   constexpr int kLanes = 8;
   constexpr float kBig = std::numeric_limits<float>::max();
   Floats8 max = {}, min = {};
@@ -59,11 +61,28 @@ __attribute__((target_clones("avx2", "default"))) FloatScan ScanFloats(const flo
 }
 
 // The product of two floats is exact in double precision; magnitudes up to 32767 truncate into 16 bits.
-__attribute__((target_clones("avx2", "default"))) void ScaleFloats(const float* p, int n, float fFactor,
-                                                                     std::int16_t* pSamples) {
+__attribute__((always_inline)) inline void ScaleFloatsBody(const float* p, int n, float fFactor,
+                                                           std::int16_t* pSamples) {
   const double dFactor = fFactor;
   for (int i = 0; i < n; ++i)
     pSamples[i] = static_cast<std::int16_t>(static_cast<std::int32_t>(static_cast<double>(p[i]) * dFactor));
+}
+
+__attribute__((target("avx2"), noinline)) FloatScan ScanFloatsAvx2(const float* p, int n) {
+  return ScanFloatsBody(p, n);
+}
+__attribute__((noinline)) FloatScan ScanFloatsBaseline(const float* p, int n) { return ScanFloatsBody(p, n); }
+FloatScan ScanFloats(const float* p, int n) { return HasAvx2() ? ScanFloatsAvx2(p, n) : ScanFloatsBaseline(p, n); }
+
+__attribute__((target("avx2"), noinline)) void ScaleFloatsAvx2(const float* p, int n, float fFactor,
+                                                              std::int16_t* pSamples) {
+  ScaleFloatsBody(p, n, fFactor, pSamples);
+}
+__attribute__((noinline)) void ScaleFloatsBaseline(const float* p, int n, float fFactor, std::int16_t* pSamples) {
+  ScaleFloatsBody(p, n, fFactor, pSamples);
+}
+void ScaleFloats(const float* p, int n, float fFactor, std::int16_t* pSamples) {
+  (HasAvx2() ? ScaleFloatsAvx2 : ScaleFloatsBaseline)(p, n, fFactor, pSamples);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/CpuFeatures.h"
+
 namespace {
 
 // The 32-bit Mersenne Twister MT19937, word for word the sequence of std::mt19937 (the tests compare),
@@ -36,7 +38,7 @@ inline std::uint32_t Mixed(std::uint32_t uUpper, std::uint32_t uLower, std::uint
 }
 
 // The three ranges of the twist: the far word is still old, then already new, then the wrap.
-__attribute__((target_clones("avx2", "default"))) void Twist(std::uint32_t* x) {
+__attribute__((always_inline)) inline void TwistBody(std::uint32_t* x) {
   for (int k = 0; k < kN - kM; ++k) x[k] = Mixed(x[k], x[k + 1], x[k + kM]);
   for (int k = kN - kM; k < kN - 1; ++k) x[k] = Mixed(x[k], x[k + 1], x[k + kM - kN]);
   x[kN - 1] = Mixed(x[kN - 1], x[0], x[kM - 1]);
@@ -51,9 +53,20 @@ inline int Reduced(std::uint32_t y) {
   return static_cast<int>((y >> 1) % 32763u);
 }
 
-__attribute__((target_clones("avx2", "default"))) void ReducedRun(const std::uint32_t* x, int n, double* p) {
+__attribute__((always_inline)) inline void ReducedRunBody(const std::uint32_t* x, int n, double* p) {
   for (int k = 0; k < n; ++k) p[k] = Reduced(x[k]);
 }
+
+// Both compiled for AVX2 and for the baseline, chosen when called; integers, so the same words either way.
+__attribute__((target("avx2"), noinline)) void TwistAvx2(std::uint32_t* x) { TwistBody(x); }
+__attribute__((noinline)) void TwistBaseline(std::uint32_t* x) { TwistBody(x); }
+void Twist(std::uint32_t* x) { (HasAvx2() ? TwistAvx2 : TwistBaseline)(x); }
+
+__attribute__((target("avx2"), noinline)) void ReducedRunAvx2(const std::uint32_t* x, int n, double* p) {
+  ReducedRunBody(x, n, p);
+}
+__attribute__((noinline)) void ReducedRunBaseline(const std::uint32_t* x, int n, double* p) { ReducedRunBody(x, n, p); }
+void ReducedRun(const std::uint32_t* x, int n, double* p) { (HasAvx2() ? ReducedRunAvx2 : ReducedRunBaseline)(x, n, p); }
 
 }  // namespace
 
