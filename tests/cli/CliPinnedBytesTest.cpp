@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/cli/CliFixtures.h"
+#include "tests/cli/CliRun.h"
+#include "tests/signal/WaveFileBuilder.h"
+
+using namespace clitest;
+
+namespace {
+
+// FNV-1a, 64 bits: a short fingerprint of a whole file.
+std::uint64_t Fingerprint(const std::string& sBytes) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : sBytes) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+std::string Interleaved16(int nFrames, int nChannels) {
+  std::string s;
+  for (int i = 0; i < nFrames; ++i)
+    for (int c = 0; c < nChannels; ++c)
+      s += wavetest::Le16(static_cast<unsigned>(((i * (37 + 14 * c)) % 3001 - 1500) * (c + 3) +
+                                                (i % (41 + c) < 20 ? 6000 : -6000)) &
+                          0xFFFF);
+  return s;
+}
+
+std::string Unsigned8(int nFrames, int nChannels) {
+  std::string s;
+  for (int i = 0; i < nFrames; ++i)
+    for (int c = 0; c < nChannels; ++c) s += static_cast<char>((i * (7 + c) + (i / 50) * 90) % 256);
+  return s;
+}
+
+}  // namespace
+
+// The bytes the program wrote for files the WAV reader takes, before any other format or depth existed.
+// Every later way of reading and writing must leave them exactly as they are.
+TEST(CliPinnedBytes, WaveReaderFilesGiveTheBytesTheyAlwaysGave) {
+  TempFolder folder;
+  const std::string sMono = WriteSource(folder, "mono.wav", 12000);
+  const std::string sStereo = folder / "stereo.wav";
+  const std::string sEight = folder / "eight.wav";
+  const std::string sEightQuad = folder / "eight4.wav";
+  const auto write = [](const std::string& sPath, const std::string& sBytes) {
+    WriteBytes(sPath, std::vector<std::uint8_t>(sBytes.begin(), sBytes.end()));
+  };
+  write(sStereo, wavetest::Wave(1, 2, 22050, 16, Interleaved16(9000, 2)));
+  write(sEight, wavetest::Wave(1, 1, 8000, 8, Unsigned8(7000, 1)));
+  write(sEightQuad, wavetest::Wave(1, 4, 11025, 8, Unsigned8(6000, 4)));
+
+  struct Case {
+    std::vector<std::string> words;  // "OUT" is the output file
+    std::uint64_t uExpected;
+  };
+  const std::vector<std::string> rhythm = {"--period", "0.05", "--seed", "5", "--max-delay", "3"};
+  const auto with = [&](std::vector<std::string> words, const std::vector<std::string>& more) {
+    words.insert(words.end(), rhythm.begin(), rhythm.end());
+    words.insert(words.end(), more.begin(), more.end());
+    return words;
+  };
+  const Case cases[] = {
+      {with({"rhythm", sMono, "-o", "OUT"}, {"--kind", "0"}), 2125231196538003338ull},
+      {with({"rhythm", sMono, "-o", "OUT"}, {"--kind", "1"}), 4624162191390706061ull},
+      {with({"rhythm", sMono, "-o", "OUT"}, {"--kind", "2"}), 715436223510999880ull},
+      {with({"rhythm", sMono, "-o", "OUT"}, {"--kind", "3"}), 6870714720362194586ull},
+      {with({"rhythm", sMono, "-o", "OUT"}, {"--kind", "4"}), 16317191506680893179ull},
+      {with({"rhythm", sMono, "-o", "OUT"}, {"--kind", "5", "--passes", "3"}), 8258617555430605784ull},
+      {with({"rhythm", sMono, "-o", "OUT"}, {"--kind", "2", "--test-envelope", "--threads", "1"}),
+       8726676308163728378ull},
+      {with({"rhythm", sStereo, "-o", "OUT"}, {"--kind", "2", "--channel", "left"}), 5875195821599532509ull},
+      {with({"rhythm", sStereo, "-o", "OUT"}, {"--kind", "3", "--channel", "right"}), 4884356535529532043ull},
+      {with({"rhythm", sEight, "-o", "OUT"}, {"--kind", "4"}), 17494081736560585288ull},
+      {with({"rhythm", sEightQuad, "-o", "OUT"}, {"--kind", "0", "--channel", "left"}), 680642132252898765ull},
+      {{"create", "-o", "OUT", "--duration", "0.1", "--band", "0"}, 11103340655922829923ull},
+      {{"create", "-o", "OUT", "--duration", "0.2", "--freq", "700", "--seed", "3"}, 6692512498213976332ull},
+      {{"create", "-o", "OUT", "--duration", "0.2", "--freq", "0", "--seed", "4"}, 7238792887935345160ull},
+  };
+  for (const Case& c : cases) {
+    std::string sTrace;
+    for (const std::string& s : c.words) sTrace += s + " ";
+    SCOPED_TRACE(sTrace);
+    for (const char* pszOut : {"file", "-"}) {
+      std::vector<std::string> words = c.words;
+      const std::string sOut = pszOut == std::string("-") ? "-" : folder / "out.wav";
+      for (std::string& s : words)
+        if (s == "OUT") s = sOut;
+      const CliResult r = RunCli(words);
+      ASSERT_EQ(r.iStatus, 0) << r.sErr;
+      EXPECT_EQ(Fingerprint(sOut == "-" ? r.sOut : Text(sOut)), c.uExpected) << pszOut;
+    }
+  }
+
+  // info's keys as they always were.
+  EXPECT_EQ(RunCli({"info", sStereo}).sOut,
+            "samples=9000\nrate=22050\nseconds=0.40816326530612246\nchannels=2\nbits=16\n");
+  EXPECT_EQ(RunCli({"info", sEightQuad}).sOut,
+            "samples=6000\nrate=11025\nseconds=0.54421768707483\nchannels=4\nbits=8\n");
+}
