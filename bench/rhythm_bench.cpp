@@ -1,5 +1,5 @@
 // The rhythm pass per kind over 10 minutes of 44.1 kHz mono, against the in-order baseline in the same run,
-// and the fractional reader alone. Run: build-rhythm-bench/bench/rhythm_bench --benchmark_counters_tabular=true
+// the stereo pass (all, each) against two one-channel passes, and the fractional reader alone. Run: build-rhythm-bench/bench/rhythm_bench --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -10,6 +10,7 @@
 #include "bench/baseline/NaiveApplyRhythm.h"
 #include "block/Block.h"
 #include "rhythm/ApplyRhythm.h"
+#include "rhythm/ApplyRhythmChannels.h"
 #include "rhythm/ApplyRhythmKernel.h"
 #include "rhythm/CInterpolator.h"
 #include "rhythm/SeamlessCo.h"
@@ -103,6 +104,54 @@ void NaiveKinds(benchmark::internal::Benchmark* b) { Kinds(b, false); }
 void FastKinds(benchmark::internal::Benchmark* b) { Kinds(b, true); }
 
 BENCHMARK(Pass<true>)->Name("Baseline")->Apply(NaiveKinds);
+
+// Stereo: two channels of doubles (the source and its time reversal), under one rhythm (all), a rhythm
+// each (each), and as two one-channel passes over the same channels.
+const std::vector<std::vector<double>>& StereoSource() {
+  static const std::vector<std::vector<double>> c = [] {
+    const std::vector<std::int16_t>& s = Source();
+    std::vector<std::vector<double>> v(2, std::vector<double>(kSamples));
+    for (int i = 0; i < kSamples; ++i) {
+      v[0][i] = s[i];
+      v[1][i] = s[kSamples - 1 - i];
+    }
+    return v;
+  }();
+  return c;
+}
+
+// range 0: kind, 1: threads, 2: 0 all, 1 each, 2 two one-channel passes.
+void Stereo(benchmark::State& state) {
+  const std::vector<std::vector<double>>& c = StereoSource();
+  const RhythmParameters params = Parameters(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const int iMode = static_cast<int>(state.range(2));
+  SeamlessCo env(369, 0.0);
+  ShapeEnvelope(env);
+  std::vector<std::vector<float>> out(2, std::vector<float>(kSamples));
+  const double* in[2] = {c[0].data(), c[1].data()};
+  float* pOut[2] = {out[0].data(), out[1].data()};
+  for (auto _ : state) {
+    RandomSource::Seed(1);
+    if (iMode == 2) {
+      for (int ch = 0; ch < 2; ++ch) ApplyRhythm(in[ch], kSamples, kFs, params, env, Modulator(), nullptr, pOut[ch]);
+    } else {
+      ApplyRhythmChannels(in, 2, kSamples, kFs, params, iMode == 0 ? ChannelLink::All : ChannelLink::Each, env,
+                          Modulator(), nullptr, pOut);
+    }
+    benchmark::DoNotOptimize(pOut[1]);
+  }
+  state.SetItemsProcessed(state.iterations() * kSamples * 2);
+}
+
+void StereoArgs(benchmark::internal::Benchmark* b) {
+  const int nCores = static_cast<int>(std::thread::hardware_concurrency());
+  for (int iKind : {rkAmplitude, rkAmpDet, rkAmpFreq})
+    for (int iThreads : {1, nCores})
+      for (int iMode = 0; iMode < 3; ++iMode) b->Args({iKind, iThreads, iMode});
+  b->ArgNames({"kind", "threads", "mode"})->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(Stereo)->Apply(StereoArgs);
 BENCHMARK(Pass<false>)->Name("ApplyRhythm")->Apply(FastKinds);
 
 // Read positions as the Detonation kinds make them (a slowly swinging delay: neighbouring positions one

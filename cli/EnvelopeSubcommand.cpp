@@ -103,7 +103,7 @@ int RunEnvelope(int argc, char** argv, TConsoleMessages& messages) {
     if (!args.Has("--period") && !args.Has("--bpm")) args.Fail("--from-sound needs --period or --bpm");
     if (const std::string* pChannel = args.Value("--channel")) {
       iChannel = ChannelIndex(*pChannel);
-      if (iChannel < 0) args.Fail("--channel: \"" + *pChannel + "\" is neither left nor right");
+      if (iChannel < 0 || iChannel > 1) args.Fail("--channel: \"" + *pChannel + "\" is neither left nor right");
     }
   } else {
     for (const char* pszOption : {"--period", "--bpm", "--note", "--channel"})

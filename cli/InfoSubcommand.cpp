@@ -1,4 +1,4 @@
-#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -7,26 +7,42 @@
 #include "cli/SoundFiles.h"
 #include "cli/Subcommands.h"
 #include "cli/Usage.h"
+#include "cli/SoundInput.h"
+#include "platform/FileFailure.h"
+#include "platform/TMessages.h"
 #include "signal/WaveFile.h"
 #include "signal/WaveSignal.h"
+#include "soundfile/SoundFileInfo.h"
+#include "soundfile/SoundFileReader.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tamborel-cli info IN.wav\n"
+    "usage: tamborel-cli info IN\n"
     "\n"
-    "Prints what the WAV reader takes from the file, one key=value line each: samples (of the channel\n"
-    "kept), rate, seconds, channels and bits of the file.\n"
+    "Prints what the reader takes from the file, one key=value line each: samples (frames, of each\n"
+    "channel), rate, seconds (at most 6 decimals), channels, bits (of PCM and float data), format (wav,\n"
+    "flac, aiff, ogg, ...) and subtype (pcm16, pcm24, float32, vorbis, ...).\n"
     "\n"
-    "  IN.wav   - for standard input\n"
+    "  IN   a sound file; - for standard input\n"
     "\n"
-    "Exit status: 0 done, 1 a file the reader does not take, 2 usage.\n";
+    "Exit status: 0 done, 1 a file no reader takes, 2 usage.\n";
 
-// Shortest text that reads back as the same double.
-std::string Shortest(double dValue) {
+// Seconds with at most 6 decimals, trailing zeros dropped.
+std::string Seconds(std::int64_t nFrames, int iRate) {
   char buffer[64];
-  const auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, dValue);
-  return ec == std::errc() ? std::string(buffer, ptr) : std::string("?");
+  std::snprintf(buffer, sizeof buffer, "%.6f", static_cast<double>(nFrames) / iRate);
+  std::string s = buffer;
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  return s;
+}
+
+void Print(const SoundFileInfo& info) {
+  std::printf("samples=%lld\nrate=%d\nseconds=%s\nchannels=%d\n", static_cast<long long>(info.nFrames), info.iRate,
+              Seconds(info.nFrames, info.iRate).c_str(), info.nChannels);
+  if (info.nBits > 0) std::printf("bits=%d\n", info.nBits);
+  std::printf("format=%s\nsubtype=%s\n", info.sFormat.c_str(), info.sSubtype.c_str());
 }
 
 }  // namespace
@@ -38,16 +54,29 @@ int RunInfo(int argc, char** argv, TConsoleMessages& messages) {
   if (!args.IsValid()) return UsageError("info", args.Error(), kUsage);
 
   // The reader itself decides: the sample count is what it keeps, whatever the header claims.
-  WaveSignal signal(nullptr);
-  WaveFileInfo info{};
+  SoundFileInfo info;
   const bool bOk = WithSoundFile(args.Positional()[0], messages, [&](const char* pszPath) {
-    return signal.Load(pszPath) && ReadWaveInfo(pszPath, &info);
+    WaveFileInfo wave{};
+    ClearFileFailure();
+    const bool bWaveReader = WaveReaderTakes(pszPath, &wave);
+    const std::string sWaveCause = LastFileFailure();
+    if (bWaveReader) {
+      WaveSignal signal(nullptr);
+      if (!signal.Load(pszPath)) return false;
+      info.nFrames = signal.GetLength();
+      info.iRate = signal.GetSampleRate();
+      info.nChannels = wave.format.nChannels;
+      info.nBits = wave.format.wBitsPerSample;
+      info.sFormat = "wav";
+      info.sSubtype = info.nBits == 8 ? "pcm8" : "pcm16";
+      return true;
+    }
+    std::string sReason;
+    if (SoundFileReader::ReadInfo(pszPath, info, sReason) && info.nFrames > 0) return true;
+    ReportCannotLoad(pszPath, info.nFrames > 0 || !sReason.empty() ? sReason : "no sound data", sWaveCause);
+    return false;
   });
   if (!bOk) return ecBadInput;
-  const int nSamples = signal.GetLength();
-  const int iRate = signal.GetSampleRate();
-  std::printf("samples=%d\nrate=%d\nseconds=%s\nchannels=%u\nbits=%u\n", nSamples, iRate,
-              Shortest(static_cast<double>(nSamples) / iRate).c_str(), info.format.nChannels,
-              info.format.wBitsPerSample);
+  Print(info);
   return ecOk;
 }

@@ -138,7 +138,8 @@ const PresetKey kKeys[] = {
     {"channel",
      [](const json& value, RhythmSettings& s, std::string& sShould) {
        sShould = kChannelWords;
-       if (!value.is_string() || ChannelIndex(value.get<std::string>()) < 0) return false;
+       ChannelRequest request;
+       if (!value.is_string() || !ChannelRequestFromWord(value.get<std::string>(), request)) return false;
        s.sChannel = value.get<std::string>();
        return true;
      },

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/ChannelRequest.h"
 #include "rhythm/RhythmCommand.h"
 
 // Every setting that shapes the result of a rhythm run, as the run used it: the defaults, then a
@@ -14,7 +15,7 @@ struct RhythmSettings {
   float fModFreq = 100, fModBand = 40;  // the Model dialog's values, Hz
   std::int64_t iPasses = 1;
   std::optional<std::uint32_t> seed;  // absent until drawn or given
-  std::string sChannel = "left";      // the word --channel takes
+  std::string sChannel = "all";       // the word --channel takes (a one-channel file ignores it)
   std::vector<double> envelope;       // every point, seam included; empty: the flat starting envelope
 };
 
@@ -24,7 +25,8 @@ constexpr int kEnvelopePoints = 369;
 // The most passes a run may ask for.
 constexpr std::int64_t kMaxPasses = 1000000;
 
-// The channel a --channel word keeps from a two-channel file: "left" 0, "right" 1; -1 for any other word.
+// The channel a --channel word keeps: "left" 0, "right" 1 (of a two-channel file, as the window's dialog),
+// a number N from 1 to 1024 the channel N - 1; -1 for any other word.
 int ChannelIndex(const std::string& sWord);
-// What ChannelIndex takes, for messages.
+// The words --channel takes, for messages (ChannelRequestFromWord's).
 extern const char* const kChannelWords;

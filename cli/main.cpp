@@ -17,7 +17,7 @@ constexpr const char* kUsage =
     "  create     generate a source sound (noise or sine)\n"
     "  rhythm     impose a rhythm envelope on a sound\n"
     "  envelope   write an envelope file\n"
-    "  info       show what the WAV reader takes from a file\n"
+    "  info       show what a sound file holds\n"
     "\n"
     "tamborel-cli SUBCOMMAND --help shows the options of each.\n";
 

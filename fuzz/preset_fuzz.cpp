@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
   Check(settings.input.fPeriod > 0 && std::isfinite(settings.input.fPeriod));
   Check(settings.input.iKind >= 0 && settings.input.iKind <= 5);
   Check(settings.iPasses >= 1 && settings.iPasses <= kMaxPasses);
-  Check(ChannelIndex(settings.sChannel) >= 0);
+  ChannelRequest channel;
+  Check(ChannelRequestFromWord(settings.sChannel, channel));
   Check(settings.envelope.empty() || settings.envelope.size() == kEnvelopePoints + 1);
 
   const std::string sText = PresetText(settings);

@@ -26,6 +26,9 @@ class SafeFileWriter {
   SafeFileWriter& operator=(const SafeFileWriter&) = delete;
 
   bool IsOpen() const { return m_iFd >= 0; }
+  // The open file, for a library that writes (and seeks) on it itself instead of Write; -1 when not open.
+  // The writer still owns it: Commit or the destructor closes it.
+  int Descriptor() const { return m_iFd; }
   // False once any write has failed; later writes do nothing.
   bool Write(const void* pData, std::size_t nBytes);
   // True only when the target now holds every byte written; otherwise the target is as it was (unless it

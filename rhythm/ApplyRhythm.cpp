@@ -30,8 +30,12 @@ constexpr int kSub = 2048;            // samples evaluated together: the scratch
 constexpr int kWorkerSlice = 16384;   // samples a worker takes per round: few rounds, few wake-ups
 constexpr int kMaxSegments = 64;      // runs of one period per slice; a slice that fills them ends early
 
+// T is the sample form: 16-bit integers or doubles in the same units.
+template <class T>
 struct PassInputs {
-  const std::int16_t* pSamples;
+  const T* pControl;           // what the in-order part reads: the source, or the channels' sum
+  const T* const* ppChannels;  // what the evaluation reads, channel by channel
+  int nChannels;
   int nSamples;
   double dFs;
   RhythmParameters params;
@@ -97,12 +101,16 @@ void UpdateSeam(SeamlessCo& envelope, double dMagCur, double dMagNext) {
 }
 
 // The time of sample i within the period that started at t0, as the in-order pass forms it.
-inline double TimeAt(const PassInputs& in, double dT0, int i) { return i / in.dFs - dT0; }
+template <class T>
+inline double TimeAt(const PassInputs<T>& in, double dT0, int i) {
+  return i / in.dFs - dT0;
+}
 
 // The first sample in [i, iEnd) at which the current period is over (iEnd if none). For fs > 0 the time
 // within the period never decreases with the index, so a galloping search finds it with a few
 // divisions, each the very one the in-order pass makes; otherwise every sample is tried.
-int NextBoundary(const PassInputs& in, const SequentialState& st, int i, int iEnd) {
+template <class T>
+int NextBoundary(const PassInputs<T>& in, const SequentialState& st, int i, int iEnd) {
   const auto bReached = [&](int j) { return TimeAt(in, st.dT0, j) >= st.dPcur; };
   if (!(in.dFs > 0)) {
     while (i < iEnd && !bReached(i)) ++i;
@@ -125,10 +133,11 @@ int NextBoundary(const PassInputs& in, const SequentialState& st, int i, int iEn
 
 // The in-order part for up to nMax samples from iStart: period boundaries with their draws and seam
 // updates, and the holds, recorded as segments. Returns the samples taken (fewer when the segments ran out).
-int RunInOrder(const PassInputs& in, SequentialState& st, SeamlessCo& envelope, TProgressWrapper& progress,
+template <class T>
+int RunInOrder(const PassInputs<T>& in, SequentialState& st, SeamlessCo& envelope, TProgressWrapper& progress,
                Slice& slice, int iStart, int nMax) {
   const RhythmParameters& prm = in.params;
-  const std::int16_t* s = in.pSamples;
+  const T* s = in.pControl;
   const int iEnd = iStart + nMax;
   slice.iStart = iStart;
   slice.nSegments = 0;
@@ -185,7 +194,8 @@ int RunInOrder(const PassInputs& in, SequentialState& st, SeamlessCo& envelope, 
 // A of the samples [c0, c1) into sc.dA: a held sample keeps the A before it (dRunA), a free one reads the
 // envelope, its seam as it was for the sample, at the sample's phase, times magCur. iSeg is the segment
 // holding c0 and moves on with the samples.
-void FillA(const PassInputs& in, const Slice& slice, int c0, int c1, int& iSeg, double& dRunA, Scratch& sc) {
+template <class T>
+void FillA(const PassInputs<T>& in, const Slice& slice, int c0, int c1, int& iSeg, double& dRunA, Scratch& sc) {
   const int iSliceEnd = slice.iStart + slice.iCount;
   const bool bMag = in.params.iKind == rkDistortion;
   double* pPoints = sc.points.data();
@@ -238,104 +248,119 @@ void FillGains(const Slice& slice, int c0, int c1, Scratch& sc) {
   }
 }
 
-// The samples [c0, c1): y (unrounded) into pY, indexed from c0, and its single-precision value into pOut.
-void EvaluateRange(const PassInputs& in, const Slice& slice, int c0, int c1, int& iSeg, double& dRunA,
-                   Scratch& sc, float* pOut, double* pY) {
+// The samples [c0, c1) of every channel: y (unrounded) into ppY[ch], indexed from c0, and its
+// single-precision value into ppOut[ch]. A, the gains and the read positions are the channels' own.
+template <class T>
+void EvaluateRange(const PassInputs<T>& in, const Slice& slice, int c0, int c1, int& iSeg, double& dRunA,
+                   Scratch& sc, float* const* ppOut, double* const* ppY) {
   const int n = c1 - c0;
   const int iKind = in.params.iKind;
   FillA(in, slice, c0, c1, iSeg, dRunA, sc);
   if (iKind != rkDetonation) FillGains(slice, c0, c1, sc);
-  const std::int16_t* s = in.pSamples;
   const double D = in.params.dMaxDelay;
   const double* pGain = sc.dGain;
-  switch (iKind) {
-    case rkAmplitude:
-      for (int q = 0; q < n; ++q) pY[q] = s[c0 + q] * pGain[q];
-      break;
-    case rkDistortion:
-      for (int q = 0; q < n; ++q) {
-        const int i = c0 + q;
-        const double x = s[i];
-        const double L = RecentPeak(s, i) * pGain[q];
-        pY[q] = std::fabs(x / sc.dMag[q]) > L ? (x > 0 ? L : -L) : x;
-      }
-      break;
-    case rkDetonation:
-    case rkAmpDet:
-      for (int q = 0; q < n; ++q) sc.dPos[q] = (c0 + q) - (sc.dA[q] - 0.5) * D;
-      break;
-    case rkFrequency:
-    case rkAmpFreq: {
-      int iMod = c0 % in.nModulator;
-      for (int q = 0; q < n; ++q) {
-        const double m = in.pModulator[iMod];
-        sc.dPos[q] = (c0 + q) - m / (pGain[q] + 0.0001) * D;
-        if (++iMod == in.nModulator) iMod = 0;
-      }
-      break;
+  if (iKind == rkDetonation || iKind == rkAmpDet) {
+    for (int q = 0; q < n; ++q) sc.dPos[q] = (c0 + q) - (sc.dA[q] - 0.5) * D;
+  } else if (iKind == rkFrequency || iKind == rkAmpFreq) {
+    int iMod = c0 % in.nModulator;
+    for (int q = 0; q < n; ++q) {
+      const double m = in.pModulator[iMod];
+      sc.dPos[q] = (c0 + q) - m / (pGain[q] + 0.0001) * D;
+      if (++iMod == in.nModulator) iMod = 0;
     }
   }
-  if (iKind != rkAmplitude && iKind != rkDistortion) {
-    const bool bTimesGain = iKind == rkAmpDet || iKind == rkAmpFreq;
-    ReadAtBatch(*in.pInterpolator, s, in.nSamples, sc.dPos, n, bTimesGain ? sc.dRead : pY);
-    if (bTimesGain) {
-      for (int q = 0; q < n; ++q) pY[q] = sc.dRead[q] * pGain[q];
+  for (int ch = 0; ch < in.nChannels; ++ch) {
+    const T* s = in.ppChannels[ch];
+    double* pY = ppY[ch];
+    switch (iKind) {
+      case rkAmplitude:
+        for (int q = 0; q < n; ++q) pY[q] = s[c0 + q] * pGain[q];
+        break;
+      case rkDistortion:
+        for (int q = 0; q < n; ++q) {
+          const int i = c0 + q;
+          const double x = s[i];
+          const double L = RecentPeak(s, i) * pGain[q];
+          pY[q] = std::fabs(x / sc.dMag[q]) > L ? (x > 0 ? L : -L) : x;
+        }
+        break;
+      default: {
+        const bool bTimesGain = iKind == rkAmpDet || iKind == rkAmpFreq;
+        ReadAtBatch(*in.pInterpolator, s, in.nSamples, sc.dPos, n, bTimesGain ? sc.dRead : pY);
+        if (bTimesGain) {
+          for (int q = 0; q < n; ++q) pY[q] = sc.dRead[q] * pGain[q];
+        }
+      }
     }
+    float* pOut = ppOut[ch];
+    for (int q = 0; q < n; ++q) pOut[c0 + q] = static_cast<float>(pY[q]);
   }
-  for (int q = 0; q < n; ++q) pOut[c0 + q] = static_cast<float>(pY[q]);
 }
 
-void RunSingle(const PassInputs& in, SequentialState& st, SeamlessCo& envelope, TProgressWrapper& progress,
-               Scratch& sc, float* pOut, double& dSum) {
+template <class T>
+void RunSingle(const PassInputs<T>& in, SequentialState& st, SeamlessCo& envelope, TProgressWrapper& progress,
+               Scratch& sc, float* const* ppOut, double* pSums) {
   const auto pSlice = std::make_unique<Slice>();
-  std::vector<double> y(kSub);
+  std::vector<double> y(static_cast<std::size_t>(kSub) * in.nChannels);
+  std::vector<double*> ppY(in.nChannels);
+  for (int ch = 0; ch < in.nChannels; ++ch) ppY[ch] = y.data() + static_cast<std::size_t>(ch) * kSub;
   for (int i = 0; i < in.nSamples;) {
     const int nMax = in.nSamples - i < kSub ? in.nSamples - i : kSub;
     const int n = RunInOrder(in, st, envelope, progress, *pSlice, i, nMax);
     int iSeg = 0;
     double dRunA = pSlice->dCarryA;
-    EvaluateRange(in, *pSlice, i, i + n, iSeg, dRunA, sc, pOut, y.data());
-    double dLocal = dSum;
-    for (int q = 0; q < n; ++q) dLocal = dLocal + y[q];
-    dSum = dLocal;
+    EvaluateRange(in, *pSlice, i, i + n, iSeg, dRunA, sc, ppOut, ppY.data());
+    for (int ch = 0; ch < in.nChannels; ++ch) {
+      double dLocal = pSums[ch];
+      for (int q = 0; q < n; ++q) dLocal = dLocal + ppY[ch][q];
+      pSums[ch] = dLocal;
+    }
     i += n;
   }
 }
 
-}  // namespace
-
-namespace {
-
 // A three-stage pipeline in rounds of one slice per worker: while the workers evaluate round r, the
-// calling thread runs the in-order part of round r + 1 and sums round r - 1 in sample order. The mean
-// is then removed by all threads, each over its own part of the output, noting the part's peaks before
+// calling thread runs the in-order part of round r + 1 and sums round r - 1 in sample order. The means
+// are then removed by all threads, each over its own part of the output, noting the part's peaks before
 // and after. Runs with the workers that could be started; false, with nothing done, when fewer than two.
-bool RunThreaded(const PassInputs& in, int nWorkers, SequentialState& st, SeamlessCo& envelope,
-                 TProgressWrapper& progress, float* pOut, double& dSum, float& fPeakBefore, float& fPeakAfter) {
+template <class T>
+bool RunThreaded(const PassInputs<T>& in, int nWorkers, SequentialState& st, SeamlessCo& envelope,
+                 TProgressWrapper& progress, float* const* ppOut, double* pSums, float* pPeakBefore,
+                 float* pPeakAfter) {
+  const int nChannels = in.nChannels;
   const std::size_t nBuffers = 3 * static_cast<std::size_t>(nWorkers);
   std::vector<Slice> slices(nBuffers);
-  std::vector<double> ys(nBuffers * kWorkerSlice);
+  std::vector<double> ys(nBuffers * nChannels * kWorkerSlice);
   auto index = [&](int iRound, int w) { return static_cast<std::size_t>(iRound % 3) * nWorkers + w; };
+  auto results = [&](std::size_t k, int ch) {
+    return ys.data() + (k * nChannels + static_cast<std::size_t>(ch)) * kWorkerSlice;
+  };
   // The calling thread decides before each wait whether that round was the last; the barrier's completion
   // step, run while every thread waits, publishes it, so no thread reads it while it is being written.
   bool bStopNext = false;
   bool bStop = false;
   const auto onRoundEnd = [&]() noexcept { bStop = bStopNext; };
   std::optional<RoundBarrier<decltype(onRoundEnd)>> sync;  // made once the workers are counted
-  double dMean = 0;
-  std::vector<float> peaksBefore(nWorkers + 1), peaksAfter(nWorkers + 1);
+  std::vector<double> means(nChannels);
+  // Each part's peaks per channel, before and after the mean's removal.
+  std::vector<float> peaksBefore(static_cast<std::size_t>(nWorkers + 1) * nChannels);
+  std::vector<float> peaksAfter(peaksBefore.size());
   auto removeMean = [&](int iPart) {
     const int nParts = nWorkers + 1;
     const int i0 = static_cast<int>(static_cast<long long>(in.nSamples) * iPart / nParts);
     const int i1 = static_cast<int>(static_cast<long long>(in.nSamples) * (iPart + 1) / nParts);
-    float fBefore = 0, fAfter = 0;
-    for (int i = i0; i < i1; ++i) {
-      fBefore = PeakWith(fBefore, pOut[i]);
-      pOut[i] = static_cast<float>(pOut[i] - dMean);
-      fAfter = PeakWith(fAfter, pOut[i]);
+    for (int ch = 0; ch < nChannels; ++ch) {
+      float* pOut = ppOut[ch];
+      const double dMean = means[ch];
+      float fBefore = 0, fAfter = 0;
+      for (int i = i0; i < i1; ++i) {
+        fBefore = PeakWith(fBefore, pOut[i]);
+        pOut[i] = static_cast<float>(pOut[i] - dMean);
+        fAfter = PeakWith(fAfter, pOut[i]);
+      }
+      peaksBefore[static_cast<std::size_t>(iPart) * nChannels + ch] = fBefore;
+      peaksAfter[static_cast<std::size_t>(iPart) * nChannels + ch] = fAfter;
     }
-    peaksBefore[iPart] = fBefore;
-    peaksAfter[iPart] = fAfter;
   };
 
   // Everything a worker needs is made here, so that running out of memory is the calling thread's
@@ -351,6 +376,7 @@ bool RunThreaded(const PassInputs& in, int nWorkers, SequentialState& st, Seamle
     counted.wait();
     if (bTooFew) return;
     Scratch* const pScratch = scratches[w].get();
+    std::vector<double*> ppY(nChannels);
     sync->ArriveAndWait();
     for (int p = 0;; ++p) {
       if (p >= 1) {
@@ -358,17 +384,17 @@ bool RunThreaded(const PassInputs& in, int nWorkers, SequentialState& st, Seamle
         const Slice& slice = slices[k];
         int iSeg = 0;
         double dRunA = slice.dCarryA;
-        double* pY = ys.data() + k * kWorkerSlice;
         const int iEnd = slice.iStart + slice.iCount;
         for (int c0 = slice.iStart; c0 < iEnd; c0 += kSub) {
           const int c1 = iEnd - c0 < kSub ? iEnd : c0 + kSub;
-          EvaluateRange(in, slice, c0, c1, iSeg, dRunA, *pScratch, pOut, pY + (c0 - slice.iStart));
+          for (int ch = 0; ch < nChannels; ++ch) ppY[ch] = results(k, ch) + (c0 - slice.iStart);
+          EvaluateRange(in, slice, c0, c1, iSeg, dRunA, *pScratch, ppOut, ppY.data());
         }
       }
       sync->ArriveAndWait();
       if (bStop) break;
     }
-    sync->ArriveAndWait();  // the mean is known
+    sync->ArriveAndWait();  // the means are known
     removeMean(w);
   };
   std::vector<std::thread> workers;
@@ -405,33 +431,40 @@ bool RunThreaded(const PassInputs& in, int nWorkers, SequentialState& st, Seamle
     }
     if (nRounds < 0 && iNext >= in.nSamples) nRounds = p + 1;
     if (p >= 2) {
-      double dLocal = dSum;
-      for (int w = 0; w < nWorkers; ++w) {
-        const std::size_t k = index(p - 2, w);
-        const double* pY = ys.data() + k * kWorkerSlice;
-        for (int q = 0; q < slices[k].iCount; ++q) dLocal = dLocal + pY[q];
+      for (int ch = 0; ch < nChannels; ++ch) {
+        double dLocal = pSums[ch];
+        for (int w = 0; w < nWorkers; ++w) {
+          const std::size_t k = index(p - 2, w);
+          const double* pY = results(k, ch);
+          for (int q = 0; q < slices[k].iCount; ++q) dLocal = dLocal + pY[q];
+        }
+        pSums[ch] = dLocal;
       }
-      dSum = dLocal;
     }
     bStopNext = nRounds >= 0 && p >= nRounds + 1;
     sync->ArriveAndWait();
     if (bStop) break;
   }
-  dMean = dSum / in.nSamples;
+  for (int ch = 0; ch < nChannels; ++ch) means[ch] = pSums[ch] / in.nSamples;
   sync->ArriveAndWait();
   removeMean(nWorkers);
   for (std::thread& worker : workers) worker.join();
   for (int iPart = 0; iPart <= nWorkers; ++iPart) {
-    fPeakBefore = PeakWith(fPeakBefore, peaksBefore[iPart]);
-    fPeakAfter = PeakWith(fPeakAfter, peaksAfter[iPart]);
+    for (int ch = 0; ch < nChannels; ++ch) {
+      pPeakBefore[ch] = PeakWith(pPeakBefore[ch], peaksBefore[static_cast<std::size_t>(iPart) * nChannels + ch]);
+      pPeakAfter[ch] = PeakWith(pPeakAfter[ch], peaksAfter[static_cast<std::size_t>(iPart) * nChannels + ch]);
+    }
   }
   return true;
 }
 
-}  // namespace
-
-void ApplyRhythm(const std::int16_t* pSamples, int nSamples, double dFs, const RhythmParameters& params,
-                 SeamlessCo& envelope, const Block& modulator, TProgressBar* pBar, float* pOut) {
+// The whole pass over one in-order part: pControl drives the periods and the hold, each channel is
+// evaluated from its own samples, and each loses its own mean (a channel left with only the rounding
+// residue of that removal comes out as zeros).
+template <class T>
+void RunPass(const T* pControl, const T* const* ppChannels, int nChannels, int nSamples, double dFs,
+             const RhythmParameters& params, SeamlessCo& envelope, const Block& modulator, TProgressBar* pBar,
+             float* const* ppOut) {
   CONTRACT_CHECK(params.iKind >= rkAmplitude && params.iKind <= rkAmpFreq, "kind>=0 && kind<=5", kSource);
   const bool bModulated = params.iKind == rkFrequency || params.iKind == rkAmpFreq;
   CONTRACT_CHECK(!bModulated || modulator.GetSize() > 0, "modulator.GetSize()>0", kSource);
@@ -449,25 +482,49 @@ void ApplyRhythm(const std::int16_t* pSamples, int nSamples, double dFs, const R
   const int nPoints = envelope.GetCount() + 1;
   std::vector<double> nodePhase(nPoints);
   for (int i = 0; i + 1 < nPoints; ++i) nodePhase[i] = static_cast<double>(i) / (nPoints - 1);
-  const PassInputs in{pSamples,           nSamples,      dFs,     params, modulator.Data(), modulator.GetSize(),
-                      &interpolator,      nPoints,       nodePhase.data()};
-  double dSum = 0;
-  float fPeakBefore = 0, fPeakAfter = 0;
+  const PassInputs<T> in{pControl, ppChannels, nChannels,           nSamples, dFs,     params,
+                         modulator.Data(),    modulator.GetSize(), &interpolator, nPoints, nodePhase.data()};
+  std::vector<double> sums(nChannels, 0.0);
+  std::vector<float> peaksBefore(nChannels, 0.0f), peaksAfter(nChannels, 0.0f);
   const int nWorkers = params.iThreads < nSamples / kWorkerSlice ? params.iThreads : nSamples / kWorkerSlice;
   if (!(params.iThreads > 1 && nWorkers >= 2 &&
-        RunThreaded(in, nWorkers, st, envelope, progress, pOut, dSum, fPeakBefore, fPeakAfter))) {
+        RunThreaded(in, nWorkers, st, envelope, progress, ppOut, sums.data(), peaksBefore.data(),
+                    peaksAfter.data()))) {
     const auto pScratch = std::make_unique<Scratch>();
     pScratch->points.assign(envelope.Data(), envelope.Data() + nPoints);
-    RunSingle(in, st, envelope, progress, *pScratch, pOut, dSum);
-    const double dMean = dSum / nSamples;
-    float fBefore = 0, fAfter = 0;
-    for (int i = 0; i < nSamples; ++i) {
-      fBefore = PeakWith(fBefore, pOut[i]);
-      pOut[i] = static_cast<float>(pOut[i] - dMean);
-      fAfter = PeakWith(fAfter, pOut[i]);
+    RunSingle(in, st, envelope, progress, *pScratch, ppOut, sums.data());
+    for (int ch = 0; ch < nChannels; ++ch) {
+      const double dMean = sums[ch] / nSamples;
+      float* pOut = ppOut[ch];
+      float fBefore = 0, fAfter = 0;
+      for (int i = 0; i < nSamples; ++i) {
+        fBefore = PeakWith(fBefore, pOut[i]);
+        pOut[i] = static_cast<float>(pOut[i] - dMean);
+        fAfter = PeakWith(fAfter, pOut[i]);
+      }
+      peaksBefore[ch] = fBefore;
+      peaksAfter[ch] = fAfter;
     }
-    fPeakBefore = fBefore;
-    fPeakAfter = fAfter;
   }
-  if (IsMeanResidue(dSum, fPeakBefore, fPeakAfter)) std::fill(pOut, pOut + nSamples, 0.0f);
+  for (int ch = 0; ch < nChannels; ++ch)
+    if (IsMeanResidue(sums[ch], peaksBefore[ch], peaksAfter[ch])) std::fill(ppOut[ch], ppOut[ch] + nSamples, 0.0f);
+}
+
+}  // namespace
+
+void ApplyRhythm(const std::int16_t* pSamples, int nSamples, double dFs, const RhythmParameters& params,
+                 SeamlessCo& envelope, const Block& modulator, TProgressBar* pBar, float* pOut) {
+  RunPass(pSamples, &pSamples, 1, nSamples, dFs, params, envelope, modulator, pBar, &pOut);
+}
+
+void ApplyRhythm(const double* pSamples, int nSamples, double dFs, const RhythmParameters& params,
+                 SeamlessCo& envelope, const Block& modulator, TProgressBar* pBar, float* pOut) {
+  RunPass(pSamples, &pSamples, 1, nSamples, dFs, params, envelope, modulator, pBar, &pOut);
+}
+
+void ApplyRhythmLinked(const double* pControl, const double* const* ppChannels, int nChannels, int nSamples,
+                       double dFs, const RhythmParameters& params, SeamlessCo& envelope, const Block& modulator,
+                       TProgressBar* pBar, float* const* ppOut) {
+  CONTRACT_CHECK(nChannels >= 1, "nChannels>=1", kSource);
+  RunPass(pControl, ppChannels, nChannels, nSamples, dFs, params, envelope, modulator, pBar, ppOut);
 }

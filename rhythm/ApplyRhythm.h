@@ -22,3 +22,15 @@ class TProgressBar;
 // (MeanResidue.h) comes out as zeros.
 void ApplyRhythm(const std::int16_t* pSamples, int nSamples, double dFs, const RhythmParameters& params,
                  SeamlessCo& envelope, const Block& modulator, TProgressBar* pBar, float* pOut);
+
+// The same pass over samples held as doubles in 16-bit units (full resolution). Integer-valued samples give
+// the very bits of the 16-bit form.
+void ApplyRhythm(const double* pSamples, int nSamples, double dFs, const RhythmParameters& params,
+                 SeamlessCo& envelope, const Block& modulator, TProgressBar* pBar, float* pOut);
+
+// One rhythm for nChannels channels of nSamples each: the in-order part (periods, draws, seam, hold) runs
+// once over pControl; every channel is then evaluated from its own samples at the same gains and read
+// positions into ppOut[ch], and loses its own mean. pControl may be one of the channels.
+void ApplyRhythmLinked(const double* pControl, const double* const* ppChannels, int nChannels, int nSamples,
+                       double dFs, const RhythmParameters& params, SeamlessCo& envelope, const Block& modulator,
+                       TProgressBar* pBar, float* const* ppOut);

@@ -1,6 +1,7 @@
 #include "rhythm/ApplyRhythmKernel.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "platform/CpuFeatures.h"
 #include "rhythm/CInterpolator.h"
@@ -24,13 +25,16 @@ constexpr double kNodeIndex[kNodes] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  1
 // By reference: a 256-bit vector passed by value would change the ABI of the default clone.
 inline __attribute__((always_inline)) bool All(const M4& m) { return (m[0] & m[1] & m[2] & m[3]) != 0; }
 
-// The samples [iLo, iHi] of the block's reads as doubles, if they are few enough.
+// The samples [iLo, iHi] of the block's reads as doubles, if they are few enough: converted into the
+// caller's array, or, for samples that are doubles already, the source itself.
 struct Window {
   long long iLo = 0;
   bool bValid = false;
+  const double* pAt = nullptr;  // the sample iLo as a double
 };
 
-Window ConvertWindow(const std::int16_t* pSamples, int nCount, const double* pX, int n, double* pWindow) {
+template <class T>
+Window ConvertWindow(const T* pSamples, int nCount, const double* pX, int n, double* pWindow) {
   Window win;
   const double dUpper = static_cast<double>(nCount) + 11.5;
   double dMin = dUpper, dMax = -13.5;
@@ -48,9 +52,14 @@ Window ConvertWindow(const std::int16_t* pSamples, int nCount, const double* pX,
   if (iLo < 0) iLo = 0;
   if (iHi > nCount - 1) iHi = nCount - 1;
   if (iHi < iLo || iHi - iLo + 1 > kWindow) return win;
-  const std::int16_t* p = pSamples + iLo;
-  const int nWin = static_cast<int>(iHi - iLo) + 1;
-  for (int m = 0; m < nWin; ++m) pWindow[m] = p[m];
+  const T* p = pSamples + iLo;
+  if constexpr (std::is_same_v<T, double>) {
+    win.pAt = p;
+  } else {
+    const int nWin = static_cast<int>(iHi - iLo) + 1;
+    for (int m = 0; m < nWin; ++m) pWindow[m] = p[m];
+    win.pAt = pWindow;
+  }
   win.iLo = iLo;
   win.bValid = true;
   return win;
@@ -64,9 +73,11 @@ Window ConvertWindow(const std::int16_t* pSamples, int nCount, const double* pX,
 #define TAMBOREL_NO_CODE_HOISTING optimize("no-code-hoisting"),
 #endif
 
-// The work of ReadAtBatch, inlined into one copy per instruction set (below).
+// The work of ReadAtBatch for either sample form, inlined into one copy per form and instruction set
+// (below).
+template <class T>
 __attribute__((TAMBOREL_NO_CODE_HOISTING always_inline)) inline void ReadAtBatchBody(
-    const CInterpolator& interpolator, const std::int16_t* pSamples, int nCount, const double* pX, int n, double* pY) {
+    const CInterpolator& interpolator, const T* pSamples, int nCount, const double* pX, int n, double* pY) {
   const double* w = interpolator.Weights();
   const double dUpper = static_cast<double>(nCount) + 11.5;
   const double dLastInside = static_cast<double>(nCount) - kHalf;  // k + 12 < count
@@ -103,7 +114,7 @@ __attribute__((TAMBOREL_NO_CODE_HOISTING always_inline)) inline void ReadAtBatch
         const long long i0 = k[0] - kHalf - win.iLo;
         if (All(vk == vk[0] + vLaneStep)) {
           // The lanes' windows are one window sliding by a sample.
-          const double* p = dWindow + i0;
+          const double* p = win.pAt + i0;
 #pragma GCC unroll 25
           for (int j = 0; j < kNodes; ++j) {
             V4 vs;
@@ -113,10 +124,10 @@ __attribute__((TAMBOREL_NO_CODE_HOISTING always_inline)) inline void ReadAtBatch
             vSum = vSum + vs * w[j] / vd;
           }
         } else {
-          const double* p0 = dWindow + i0;
-          const double* p1 = dWindow + (k[1] - kHalf - win.iLo);
-          const double* p2 = dWindow + (k[2] - kHalf - win.iLo);
-          const double* p3 = dWindow + (k[3] - kHalf - win.iLo);
+          const double* p0 = win.pAt + i0;
+          const double* p1 = win.pAt + (k[1] - kHalf - win.iLo);
+          const double* p2 = win.pAt + (k[2] - kHalf - win.iLo);
+          const double* p3 = win.pAt + (k[3] - kHalf - win.iLo);
 #pragma GCC unroll 25
           for (int j = 0; j < kNodes; ++j) {
             const V4 vs = {p0[j], p1[j], p2[j], p3[j]};
@@ -132,7 +143,7 @@ __attribute__((TAMBOREL_NO_CODE_HOISTING always_inline)) inline void ReadAtBatch
       if (All(mInside)) {
         V4 vs[kNodes];
         for (int l = 0; l < kLanes; ++l) {
-          const std::int16_t* p = pSamples + (k[l] - kHalf);
+          const T* p = pSamples + (k[l] - kHalf);
           for (int j = 0; j < kNodes; ++j) vs[j][l] = p[j];
         }
 #pragma GCC unroll 25
@@ -164,7 +175,7 @@ __attribute__((TAMBOREL_NO_CODE_HOISTING always_inline)) inline void ReadAtBatch
         if (mInterp[l]) {
           pY[b + g + l] = vRead[l];
         } else if (mIn[l] && k[l] >= 0 && k[l] < nCount) {  // within 0.0001 of a node
-          pY[b + g + l] = pSamples[k[l]];
+          pY[b + g + l] = static_cast<double>(pSamples[k[l]]);
         } else {
           pY[b + g + l] = 0.0;
         }
@@ -239,6 +250,17 @@ __attribute__((TAMBOREL_NO_CODE_HOISTING noinline)) void ReadAtBaseline(const CI
   ReadAtBatchBody(interpolator, pSamples, nCount, pX, n, pY);
 }
 
+__attribute__((target("avx2"), TAMBOREL_NO_CODE_HOISTING noinline)) void ReadAtAvx2(
+    const CInterpolator& interpolator, const double* pSamples, int nCount, const double* pX, int n, double* pY) {
+  ReadAtBatchBody(interpolator, pSamples, nCount, pX, n, pY);
+}
+
+__attribute__((TAMBOREL_NO_CODE_HOISTING noinline)) void ReadAtBaseline(const CInterpolator& interpolator,
+                                                                        const double* pSamples, int nCount,
+                                                                        const double* pX, int n, double* pY) {
+  ReadAtBatchBody(interpolator, pSamples, nCount, pX, n, pY);
+}
+
 __attribute__((target("avx2"), noinline)) void EnvelopeAvx2(const double* p, int n, const double* pNodePhase,
                                                              double dMag, const double* pPhase, int nCount,
                                                              double* pA) {
@@ -254,7 +276,17 @@ __attribute__((noinline)) void EnvelopeBaseline(const double* p, int n, const do
 
 void ReadAtBatch(const CInterpolator& interpolator, const std::int16_t* pSamples, int nCount, const double* pX,
                  int n, double* pY) {
-  (HasAvx2() ? ReadAtAvx2 : ReadAtBaseline)(interpolator, pSamples, nCount, pX, n, pY);
+  using Kernel = void (*)(const CInterpolator&, const std::int16_t*, int, const double*, int, double*);
+  (HasAvx2() ? static_cast<Kernel>(ReadAtAvx2) : static_cast<Kernel>(ReadAtBaseline))(interpolator, pSamples, nCount,
+                                                                                        pX, n, pY);
+}
+
+void ReadAtBatch(const CInterpolator& interpolator, const double* pSamples, int nCount, const double* pX, int n,
+                 double* pY) {
+  // The overloads are told apart by their parameters: a cast names the one wanted.
+  using Kernel = void (*)(const CInterpolator&, const double*, int, const double*, int, double*);
+  (HasAvx2() ? static_cast<Kernel>(ReadAtAvx2) : static_cast<Kernel>(ReadAtBaseline))(interpolator, pSamples, nCount,
+                                                                                        pX, n, pY);
 }
 
 void EnvelopeBatch(const double* p, int n, const double* pNodePhase, double dMag, const double* pPhase, int nCount,

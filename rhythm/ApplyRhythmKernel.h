@@ -14,6 +14,8 @@ inline double RhythmGain(double dA) { return std::pow(20.0, (dA * 10 - 10) * 0.1
 // operations (compiled without contraction into fused multiply-adds).
 void ReadAtBatch(const CInterpolator& interpolator, const std::int16_t* pSamples, int nCount, const double* pX,
                  int n, double* pY);
+void ReadAtBatch(const CInterpolator& interpolator, const double* pSamples, int nCount, const double* pX, int n,
+                 double* pY);
 
 // pA[q] = the envelope's ValueAt(pPhase[q]) on the n points p, times dMag, bit for bit, for q = 0 .. nCount
 // - 1, lane-wise. pNodePhase[i] is i / (n - 1) for i = 0 .. n - 2.

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-// Reads 16-bit samples at a fractional position by Lagrange interpolation through the 25 samples around
+// Reads samples (16-bit, or doubles in the same units) at a fractional position by Lagrange interpolation through the 25 samples around
 // it, in the first barycentric form: prod(c - j) * sum(s[j] * w[j] / (c - j)), c being the distance of x
 // from the first node. Samples outside the array count as 0.
 //
@@ -25,7 +25,8 @@ class CInterpolator {
 
   const double* Weights() const { return m_Weights; }
 
-  double ReadAt(const std::int16_t* pSamples, int nCount, double x) const {
+  template <class T>
+  double ReadAt(const T* pSamples, int nCount, double x) const {
     // No node inside the array: -13.5 < x < count + 11.5 is where k - 12 <= count - 1 and k + 12 >= 0.
     if (!(x > -13.5 && x < static_cast<double>(nCount) + 11.5)) return 0.0;
     const long long k = static_cast<long long>(x + 0.5);  // toward zero

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 // The largest |s[j]| over the up to 20 samples before i (s[i] itself excluded); 0 when i = 0. A sample
@@ -11,4 +12,14 @@ inline int RecentPeak(const std::int16_t* pSamples, int i) {
     if (iMagn > iPeak) iPeak = iMagn;
   }
   return iPeak;
+}
+
+// The same over samples held as doubles: the largest |s[j]|, as a double.
+inline double RecentPeak(const double* pSamples, int i) {
+  double dPeak = 0;
+  for (int j = i < 20 ? 0 : i - 20; j < i; ++j) {
+    const double dMagn = std::fabs(pSamples[j]);
+    if (dMagn > dPeak) dPeak = dMagn;
+  }
+  return dPeak;
 }

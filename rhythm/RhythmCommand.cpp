@@ -8,6 +8,7 @@
 #include "block/Block.h"
 #include "platform/TMessages.h"
 #include "rhythm/ApplyRhythm.h"
+#include "rhythm/ApplyRhythmChannels.h"
 #include "rhythm/RhythmParameters.h"
 #include "rhythm/SeamlessCo.h"
 #include "signal/WaveSignal.h"
@@ -19,25 +20,23 @@ namespace {
 
 bool IsFrequencyKind(int iKind) { return iKind == rkFrequency || iKind == rkAmpFreq; }
 
-}  // namespace
-
-RhythmOutcome Run(WaveSignal* pSignal, const RhythmCommandInput& input, SeamlessCo& envelope,
-                  double& dModulatorFreq, double& dModulatorBand, const AskModulator& askModulator,
-                  TProgressBar* pBar, GeneratorSeeding eSeeding) {
+// The command's checks, the modulator of the Frequency kinds and the pass's parameters, for a sound at fs
+// (bHaveSound false: no current sound).
+RhythmOutcome Prepare(bool bHaveSound, double fs, const RhythmCommandInput& input, double& dModulatorFreq,
+                      double& dModulatorBand, const AskModulator& askModulator, TProgressBar* pBar,
+                      GeneratorSeeding eSeeding, RhythmParameters& params, Block& modulator) {
   if (eSeeding == GeneratorSeeding::ReseedFromClock) RandomSource::SeedFromClock();
   const double P = input.fPeriod;
-  if (!pSignal) {
+  if (!bHaveSound) {
     Messages().ShowMessage("Source signal should be generated or loaded first.");
     return RhythmOutcome::NoSignal;
   }
-  const double fs = pSignal->GetSampleRate();
   // A period shorter than one sample would keep the boundary loop busy for ever (and NaN is no period).
   if (!(P > 0) || !(P * fs >= 1.0)) {
     Messages().ShowMessage("Wrong period value.");
     return RhythmOutcome::WrongPeriod;
   }
 
-  Block modulator;
   if (IsFrequencyKind(input.iKind)) {
     if (!(P * fs <= kMaxModulatorSamples)) {
       Messages().ErrorBox("The period is too long for a modulator: at most " +
@@ -59,20 +58,48 @@ RhythmOutcome Run(WaveSignal* pSignal, const RhythmCommandInput& input, Seamless
     if (mm.dMax != 0) modulator *= 1 / mm.dMax;
   }
 
-  RhythmParameters params;
   params.dPeriod = P;
   params.dTimeDev = input.fTimeDevPct * 0.01;
   params.dMagnDev = input.fMagnDevPct * 0.01;
   params.dMaxDelay = input.fMaxDelayMs * 0.001 * fs;
   params.iKind = input.iKind;
   params.iThreads = input.iThreads;
+  return RhythmOutcome::Done;
+}
 
+}  // namespace
+
+RhythmOutcome Run(WaveSignal* pSignal, const RhythmCommandInput& input, SeamlessCo& envelope,
+                  double& dModulatorFreq, double& dModulatorBand, const AskModulator& askModulator,
+                  TProgressBar* pBar, GeneratorSeeding eSeeding) {
+  const double fs = pSignal ? pSignal->GetSampleRate() : 0.0;
+  RhythmParameters params;
+  Block modulator;
+  const RhythmOutcome eOutcome = Prepare(pSignal != nullptr, fs, input, dModulatorFreq, dModulatorBand,
+                                         askModulator, pBar, eSeeding, params, modulator);
+  if (eOutcome != RhythmOutcome::Done) return eOutcome;
   const int N = pSignal->GetLength();
   std::unique_ptr<float[]> out(new float[static_cast<std::size_t>(N > 0 ? N : 1)]);
   ApplyRhythm(pSignal->GetData(0), N, fs, params, envelope, modulator, pBar, out.get());
   if (!std::all_of(out.get(), out.get() + N, [](float v) { return std::isfinite(v); }))
     return RhythmOutcome::NotFinite;
   if (!pSignal->SetFromFloats(out.get(), static_cast<int>(fs))) return RhythmOutcome::Silent;
+  return RhythmOutcome::Done;
+}
+
+RhythmOutcome RunOnChannels(const RhythmChannels& channels, const RhythmCommandInput& input, SeamlessCo& envelope,
+                            double& dModulatorFreq, double& dModulatorBand, const AskModulator& askModulator,
+                            TProgressBar* pBar, GeneratorSeeding eSeeding, float* const* ppOut) {
+  RhythmParameters params;
+  Block modulator;
+  const RhythmOutcome eOutcome = Prepare(true, channels.dFs, input, dModulatorFreq, dModulatorBand, askModulator,
+                                         pBar, eSeeding, params, modulator);
+  if (eOutcome != RhythmOutcome::Done) return eOutcome;
+  ApplyRhythmChannels(channels.ppChannels, channels.nChannels, channels.nSamples, channels.dFs, params,
+                      channels.eLink, envelope, modulator, pBar, ppOut);
+  for (int ch = 0; ch < channels.nChannels; ++ch)
+    if (!std::all_of(ppOut[ch], ppOut[ch] + channels.nSamples, [](float v) { return std::isfinite(v); }))
+      return RhythmOutcome::NotFinite;
   return RhythmOutcome::Done;
 }
 

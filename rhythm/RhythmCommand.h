@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "rhythm/ChannelLink.h"
 #include "source/Generator.h"
 
 class SeamlessCo;
@@ -32,6 +33,16 @@ enum class RhythmOutcome {
   NotFinite,     // the result holds NaN or infinity: the samples stay as they were
 };
 
+// Planar channels of doubles in 16-bit units, for the command without a WaveSignal (the command line's
+// full-resolution and multichannel sounds).
+struct RhythmChannels {
+  const double* const* ppChannels = nullptr;
+  int nChannels = 1;
+  int nSamples = 0;
+  double dFs = 44100;
+  ChannelLink eLink = ChannelLink::All;
+};
+
 // Asks for the modulator's frequency and band in Hz (the "Model" dialog without the duration row);
 // false when cancelled, leaving both as they were.
 using AskModulator = std::function<bool(double& dFreq, double& dBand)>;
@@ -48,5 +59,12 @@ constexpr int kMaxModulatorSamples = 1 << 27;
 RhythmOutcome Run(WaveSignal* pSignal, const RhythmCommandInput& input, SeamlessCo& envelope,
                   double& dModulatorFreq, double& dModulatorBand, const AskModulator& askModulator,
                   TProgressBar* pBar, GeneratorSeeding eSeeding);
+
+// The same command over planar channels: the same checks, modulator and parameters; the pass's
+// single-precision results, each channel's mean removed, go to ppOut[ch] (nSamples each). The caller
+// scales and stores them, so Silent is never returned; NotFinite when a result holds NaN or infinity.
+RhythmOutcome RunOnChannels(const RhythmChannels& channels, const RhythmCommandInput& input, SeamlessCo& envelope,
+                            double& dModulatorFreq, double& dModulatorBand, const AskModulator& askModulator,
+                            TProgressBar* pBar, GeneratorSeeding eSeeding, float* const* ppOut);
 
 }  // namespace RhythmCommand

@@ -27,6 +27,10 @@ struct WaveFileInfo {
 // or the declared data size is negative.
 bool ReadWaveInfo(const char* pszFileName, WaveFileInfo* pInfo);
 
+// Whether WaveSignal::Load reads the file without a message (pInfo, when not null, gets its description).
+// Shows nothing.
+bool WaveReaderTakes(const char* pszFileName, WaveFileInfo* pInfo);
+
 // Fills format and *dataOffset (when not null); returns the data size, or 0 on any failure above.
 int ReadWaveHeader(const char* pszFileName, WAVEFORMATEX* format, int* dataOffset);
 

@@ -25,6 +25,16 @@ bool IsPcm(const WaveFileInfo& info) {
          (info.format.wFormatTag == WAVE_FORMAT_EXTENSIBLE && info.bPcmSubFormat);
 }
 
+// The layouts Load reads: 8- or 16-bit integer PCM whose frame is 1 to 4 bytes, at a rate that has a
+// duration (a rate of 0, or one beyond int, has none; other format tags hold compressed or float data).
+bool IsReadableLayout(const WaveFileInfo& info) {
+  const WAVEFORMATEX& fmt = info.format;
+  const int iBytes = fmt.wBitsPerSample / 8;
+  const int iFrame = fmt.nChannels * iBytes;
+  return iFrame >= 1 && iFrame <= 4 && (iBytes == 1 || iBytes == 2) && fmt.nSamplesPerSec != 0 &&
+         fmt.nSamplesPerSec <= static_cast<std::uint32_t>(INT_MAX) && IsPcm(info);
+}
+
 // Reads up to nFrames frames of iFrame bytes from pFile, keeping the channel at byte iOffset of each
 // frame as a 16-bit sample. Returns the number of whole frames read.
 std::size_t ReadFrames(std::FILE* pFile, std::int16_t* pOut, std::size_t nFrames, int iFrame, int iBytes,
@@ -72,9 +82,7 @@ bool WaveSignal::Load(const char* pszFileName) {
 
   const int iBytes = fmt.wBitsPerSample / 8;
   const int iFrame = fmt.nChannels * iBytes;
-  // A rate of 0 (or one beyond int) has no duration; other format tags hold compressed or float data.
-  if (iFrame < 1 || iFrame > 4 || (iBytes != 1 && iBytes != 2) || fmt.nSamplesPerSec == 0 ||
-      fmt.nSamplesPerSec > static_cast<std::uint32_t>(INT_MAX) || !IsPcm(info)) {
+  if (!IsReadableLayout(info)) {
     Messages().ErrorBox("Strange kind of data!");
     return false;
   }
@@ -107,5 +115,12 @@ bool WaveSignal::Load(const char* pszFileName) {
   delete[] m_pSamples;
   m_pSamples = pSamples.release();
   m_nSamples = static_cast<std::int32_t>(nRead);
+  return true;
+}
+
+bool WaveReaderTakes(const char* pszFileName, WaveFileInfo* pInfo) {
+  WaveFileInfo info;
+  if (!ReadWaveInfo(pszFileName, &info) || info.iDataSize == 0 || !IsReadableLayout(info)) return false;
+  if (pInfo) *pInfo = info;
   return true;
 }

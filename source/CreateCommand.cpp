@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 
+#include "block/Block.h"
 #include "platform/TProgressWrapper.h"
 #include "signal/WaveSignal.h"
 #include "source/SourceStream.h"
@@ -49,13 +51,29 @@ const char* RefuseDuration(double dDuration) {
   return nullptr;
 }
 
+std::string RefuseDurationAt(double dDuration, double dRate) {
+  const double dSamples = dDuration * dRate;
+  if (!std::isfinite(dSamples)) return "The duration should be a finite number of seconds.";
+  if (std::trunc(dSamples) < 1.0) return "The duration should give at least one sample.";
+  if (std::trunc(dSamples) > kMaxSamples)
+    return "The duration is too long: at most " + std::to_string(static_cast<long long>(kMaxSamples / dRate)) +
+           " seconds.";
+  return "";
+}
+
+GeneratorResult Generate(Block& block, double dDuration, double dFreq, double dBand, TProgressBar* pBar,
+                         GeneratorSeeding eSeeding, double dRate) {
+  block.Resize(static_cast<int>(dDuration * dRate));
+  return GenerateSource(block, dFreq / dRate, dBand / dRate, pBar, eSeeding);
+}
+
 // The source twice from the same mark instead of once into an array of doubles: the first pass takes
 // the totals the mean and the peak need, the second makes the samples. The bar counts the n units of
 // one generation, half of them in each pass.
 GeneratorResult Fill(WaveSignal& signal, double dDuration, double dFreq, double dBand, TProgressBar* pBar,
-                     GeneratorSeeding eSeeding) {
-  const int n = static_cast<int>(dDuration * kSampleRate);
-  SourceStream stream(dFreq / kSampleRate, dBand / kSampleRate);
+                     GeneratorSeeding eSeeding, double dRate) {
+  const int n = static_cast<int>(dDuration * dRate);
+  SourceStream stream(dFreq / dRate, dBand / dRate);
   if (stream.Result() != GeneratorResult::Ok) return stream.Result();
   TProgressWrapper progress(pBar, n);
   stream.Start(eSeeding);
@@ -69,7 +87,7 @@ GeneratorResult Fill(WaveSignal& signal, double dDuration, double dFreq, double 
     totals.Add(dChunk, iLen);
   }
   signal.SetLength(n);
-  signal.SetMonoFormat(static_cast<int>(kSampleRate));
+  signal.SetMonoFormat(static_cast<int>(dRate));
   const Conversion conversion = ConversionOf(totals, n);
   if (conversion.bSilent) {  // a silent source leaves n zeros
     progress.Step(n - n / 2);

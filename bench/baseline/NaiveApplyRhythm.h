@@ -12,10 +12,14 @@
 #include "rhythm/SeamlessCo.h"
 
 // The rhythm pass written straight down, one sample after the other, every operation in its designed
-// order and precision: the baseline of the benchmarks and the reference of the bit-exact tests. Kept
-// deliberately plain; the fast path must reproduce its every output bit.
-inline void NaiveApplyRhythm(const std::int16_t* pSamples, int nSamples, double dFs, const RhythmParameters& params,
-                             SeamlessCo& envelope, const Block& modulator, TProgressBar* pBar, float* pOut) {
+// order and precision, over 16-bit samples or doubles in the same units: the baseline of the benchmarks
+// and the reference of the bit-exact tests. Kept deliberately plain; the fast path must reproduce its
+// every output bit. pControl drives the hold (the source itself, or the channels' sum of a linked pass);
+// everything else reads pSamples.
+template <class T>
+inline void NaiveApplyRhythmOver(const T* pControl, const T* pSamples, int nSamples, double dFs,
+                                 const RhythmParameters& params, SeamlessCo& envelope, const Block& modulator,
+                                 TProgressBar* pBar, float* pOut) {
   const double P = params.dPeriod;
   const double tdev = params.dTimeDev;
   const double mdev = params.dMagnDev;
@@ -43,6 +47,7 @@ inline void NaiveApplyRhythm(const std::int16_t* pSamples, int nSamples, double 
     progress.Step();
     double t = i / dFs - t0;
     const double x = pSamples[i];
+    const double c = pControl[i];
     while (t >= Pcur) {
       t = t - Pcur;
       t0 = t0 + Pcur;
@@ -52,9 +57,9 @@ inline void NaiveApplyRhythm(const std::int16_t* pSamples, int nSamples, double 
       const double e0 = envelope[0];
       if (magCur != 0) envelope.SetSeam(magNext * e0 / magCur);
       hold = true;
-      sign = (x >= 0);
+      sign = (c >= 0);
     }
-    if (hold && (x > 0) != sign) hold = false;
+    if (hold && (c > 0) != sign) hold = false;
     if (!hold) {
       A = envelope.ValueAt(t / Pcur) * magCur;
       gain = std::pow(20.0, (A * 10 - 10) * 0.1);
@@ -92,4 +97,10 @@ inline void NaiveApplyRhythm(const std::int16_t* pSamples, int nSamples, double 
   }
   const double mean = sum / nSamples;
   for (int i = 0; i < nSamples; ++i) pOut[i] = static_cast<float>(pOut[i] - mean);
+}
+
+template <class T>
+inline void NaiveApplyRhythm(const T* pSamples, int nSamples, double dFs, const RhythmParameters& params,
+                             SeamlessCo& envelope, const Block& modulator, TProgressBar* pBar, float* pOut) {
+  NaiveApplyRhythmOver(pSamples, pSamples, nSamples, dFs, params, envelope, modulator, pBar, pOut);
 }

@@ -61,7 +61,7 @@ TEST(CliCreate, GivesTheWindowsSoundAndRepeatsWithASeed) {
   r = RunCli({"create", "-o", folder / "default.wav"});
   ASSERT_EQ(r.iStatus, 0) << r.sErr;
   r = RunCli({"info", folder / "default.wav"});
-  EXPECT_EQ(r.sOut, "samples=441000\nrate=44100\nseconds=10\nchannels=1\nbits=16\n");
+  EXPECT_EQ(r.sOut, "samples=441000\nrate=44100\nseconds=10\nchannels=1\nbits=16\nformat=wav\nsubtype=pcm16\n");
 }
 
 TEST(CliEnvelope, WritesTheTestPatternAndImportedFiles) {
@@ -97,8 +97,9 @@ TEST(CliInfo, ReportsWhatTheReaderTakes) {
   sTruncated.replace(40, 4, wavetest::Le32(2000));  // the data chunk claims twice what follows
   const Case cases[] = {
       {"stereo8.wav", wavetest::Wave(1, 2, 8000, 8, std::string(2000, '\x80')),
-       "samples=1000\nrate=8000\nseconds=0.125\nchannels=2\nbits=8\n"},
-      {"short.wav", sTruncated, "samples=500\nrate=22050\nseconds=0.022675736961451247\nchannels=1\nbits=16\n"},
+       "samples=1000\nrate=8000\nseconds=0.125\nchannels=2\nbits=8\nformat=wav\nsubtype=pcm8\n"},
+      {"short.wav", sTruncated,
+       "samples=500\nrate=22050\nseconds=0.022676\nchannels=1\nbits=16\nformat=wav\nsubtype=pcm16\n"},
   };
   for (const Case& c : cases) {
     const std::string sPath = folder / c.pszName;

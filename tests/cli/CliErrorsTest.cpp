@@ -15,8 +15,9 @@ using namespace clitest;
 TEST(CliErrors, StatusMessageAndNoOutput) {
   TempFolder folder;
   const std::string sSource = WriteSource(folder, "source.wav", 3000);
-  const std::string s24 = wavetest::Wave(1, 1, 44100, 24, std::string(300, '\x10'));
-  WriteBytes(folder / "s24.wav", std::vector<std::uint8_t>(s24.begin(), s24.end()));
+  // Neither the WAV reader nor libsndfile takes a format tag nobody knows.
+  const std::string sUnknown = wavetest::Wave(0x7777, 1, 44100, 16, std::string(300, '\x10'));
+  WriteBytes(folder / "unknown.wav", std::vector<std::uint8_t>(sUnknown.begin(), sUnknown.end()));
   Block flat(20);
   flat += 0.3;
   ASSERT_TRUE(flat.Save((folder / "flat.env").c_str()));
@@ -30,8 +31,8 @@ TEST(CliErrors, StatusMessageAndNoOutput) {
   };
   const Case cases[] = {
       {{"rhythm", sMissing, "-o", sOut}, 1, "Error: Can not load " + sMissing + ": No such file or directory\n"},
-      {{"rhythm", folder / "s24.wav", "-o", sOut}, 1, "Error: Strange kind of data!\n"},
-      {{"info", folder / "s24.wav"}, 1, "Error: Strange kind of data!\n"},
+      {{"rhythm", folder / "unknown.wav", "-o", sOut}, 1, "Error: Can not load " + (folder / "unknown.wav") + ": "},
+      {{"info", folder / "unknown.wav"}, 1, "Error: Can not load " + (folder / "unknown.wav") + ": "},
       {{"info", sMissing}, 1, "Error: Can not load " + sMissing + ": No such file or directory\n"},
       {{"rhythm", sSource, "-o", sOut, "--period", "0"}, 1, "Wrong period value.\n"},
       {{"rhythm", sSource, "-o", sOut, "--period", "1e-9"}, 1, "Wrong period value.\n"},

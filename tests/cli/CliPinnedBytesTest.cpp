@@ -98,9 +98,9 @@ TEST(CliPinnedBytes, WaveReaderFilesGiveTheBytesTheyAlwaysGave) {
     }
   }
 
-  // info's keys as they always were.
+  // info's keys as they always were (seconds now with at most 6 decimals), then the format's.
   EXPECT_EQ(RunCli({"info", sStereo}).sOut,
-            "samples=9000\nrate=22050\nseconds=0.40816326530612246\nchannels=2\nbits=16\n");
+            "samples=9000\nrate=22050\nseconds=0.408163\nchannels=2\nbits=16\nformat=wav\nsubtype=pcm16\n");
   EXPECT_EQ(RunCli({"info", sEightQuad}).sOut,
-            "samples=6000\nrate=11025\nseconds=0.54421768707483\nchannels=4\nbits=8\n");
+            "samples=6000\nrate=11025\nseconds=0.544218\nchannels=4\nbits=8\nformat=wav\nsubtype=pcm8\n");
 }

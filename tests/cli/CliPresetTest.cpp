@@ -142,7 +142,7 @@ TEST(CliPreset, ChannelIsASetting) {
   WriteText(sStereo, wavetest::Wave(1, 2, 44100, 16, sFrames));
   RunOk({"rhythm", sStereo, "-o", folder / "right.wav", "--channel", "right", "--seed", "4", "--period", "0.01",
          "--write-preset", folder / "right.json"});
-  RunOk({"rhythm", sStereo, "-o", folder / "left.wav", "--seed", "4", "--period", "0.01"});
+  RunOk({"rhythm", sStereo, "-o", folder / "left.wav", "--channel", "left", "--seed", "4", "--period", "0.01"});
   ASSERT_TRUE(Text(folder / "right.wav") != Text(folder / "left.wav"));
   RunOk({"rhythm", sStereo, "-o", folder / "a.wav", "--preset", folder / "right.json"});
   EXPECT_TRUE(Text(folder / "a.wav") == Text(folder / "right.wav"));
@@ -186,7 +186,7 @@ TEST(CliPreset, BadPresetsNameTheKeyOrThePosition) {
       {"{\"seed\": 1.5}", sSeed},
       {"{\"seed\": 18446744073709551616}", sSeed},  // beyond 64 bits: read as a fraction
       {"{\"kind\": 2}", sKind},
-      {"{\"channel\": 0}", "\"channel\" should be left or right"},
+      {"{\"channel\": 0}", "\"channel\" should be left, right, all, each or a channel number from 1 to 1024"},
       {"{\"envelope\": 0.5}", sEnvelope},
       {"{\"envelope\": " + sEnvelopeText + "]}", sEnvelope},
       // values out of range
@@ -202,7 +202,7 @@ TEST(CliPreset, BadPresetsNameTheKeyOrThePosition) {
       {"{\"seed\": 4294967296}", sSeed},
       {"{\"kind\": \"Tremolo\"}", sKind},
       {"{\"kind\": \"6\"}", sKind},
-      {"{\"channel\": \"middle\"}", "\"channel\" should be left or right"},
+      {"{\"channel\": \"middle\"}", "\"channel\" should be left, right, all, each or a channel number from 1 to 1024"},
       {"{\"envelope\": " + sEnvelope369 + "]}", sEnvelope},
       // files that are no JSON object
       {"", "not JSON, parse error at line 1, column 1"},

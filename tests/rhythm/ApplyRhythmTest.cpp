@@ -349,3 +349,52 @@ TEST(ApplyRhythm, FastPathMatchesTheInOrderPassBitForBit) {
     }
   }
 }
+
+// Samples held as doubles go through the same algorithm: integer values give the very bits of the 16-bit
+// form, and values between and beyond the 16-bit ones (a 24-bit or float source) those of the in-order
+// transcription over doubles, for every kind and thread count, seam and random source included.
+TEST(ApplyRhythm, DoubleSamplesGiveTheBitsOfTheSameAlgorithm) {
+  const int n = 70001;
+  Samples s(n);
+  std::vector<double> whole(n), fine(n);
+  for (int i = 0; i < n; ++i) {
+    const double v = 12000 * std::sin(2 * M_PI * 330 * i / 44100.0) + 3000 * std::sin(0.37 * i);
+    s[i] = static_cast<std::int16_t>(v);
+    whole[i] = s[i];
+    fine[i] = std::floor(v * 256) / 256 * 2.75;  // 24-bit steps, beyond 16-bit full scale
+  }
+  Block modulator(1500);
+  for (int i = 0; i < 1500; ++i) modulator[i] = std::sin(2 * M_PI * i / 500.0) * 0.9;
+  const auto pass = [&](const auto* pSamples, int iKind, int iThreads, bool bNaive, double& dSeam, int& iNext) {
+    SeamlessCo env = Envelope(369);
+    std::vector<float> out(n);
+    RandomSource::Seed(19);
+    const RhythmParameters params = Params(0.03, iKind, 300, 0.3, 0.4, iThreads);
+    if (bNaive)
+      NaiveApplyRhythm(pSamples, n, 44100, params, env, modulator, nullptr, out.data());
+    else
+      ApplyRhythm(pSamples, n, 44100, params, env, modulator, nullptr, out.data());
+    dSeam = env[369];
+    iNext = RandomSource::Draw();
+    return out;
+  };
+  for (int iKind = 0; iKind <= rkAmpFreq; ++iKind) {
+    double dSeam16 = 0, dSeamNaive = 0;
+    int iNext16 = 0, iNextNaive = 0;
+    const std::vector<float> from16 = pass(s.data(), iKind, 1, false, dSeam16, iNext16);
+    const std::vector<float> naiveFine = pass(fine.data(), iKind, 1, true, dSeamNaive, iNextNaive);
+    EXPECT_FALSE(SameBits(from16, naiveFine));
+    for (int iThreads : {1, 4}) {
+      double dSeam = 0;
+      int iNext = 0;
+      EXPECT_TRUE(SameBits(pass(whole.data(), iKind, iThreads, false, dSeam, iNext), from16))
+          << "kind " << iKind << " threads " << iThreads;
+      EXPECT_EQ(std::memcmp(&dSeam, &dSeam16, sizeof dSeam), 0);
+      EXPECT_EQ(iNext, iNext16);
+      EXPECT_TRUE(SameBits(pass(fine.data(), iKind, iThreads, false, dSeam, iNext), naiveFine))
+          << "fine, kind " << iKind << " threads " << iThreads;
+      EXPECT_EQ(std::memcmp(&dSeam, &dSeamNaive, sizeof dSeam), 0);
+      EXPECT_EQ(iNext, iNextNaive);
+    }
+  }
+}

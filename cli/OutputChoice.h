@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+#include "soundfile/SoundFileWriter.h"
+
+class CliArguments;
+
+enum class Normalize {
+  Peak,  // the largest magnitude to full scale, as the window does
+  Off,   // the result at its own level in the input's units (full scale 32768 × 1.0)
+};
+
+// How a subcommand writes its sound: container, depth, level, dither.
+struct OutputChoice {
+  std::string sContainer = "wav";
+  SampleDepth eDepth = SampleDepth::Pcm16;
+  Normalize eNormalize = Normalize::Peak;
+  bool bDither = false;
+
+  // The window's own file: 16-bit WAV, peak at 32767, truncated. Mono, it goes through the WAV writer.
+  bool IsWindowsWav() const {
+    return sContainer == "wav" && eDepth == SampleDepth::Pcm16 && eNormalize == Normalize::Peak && !bDither;
+  }
+};
+
+// The options --format NAME, --bits 16|24|32|float, --normalize peak|off and --dither, those of them the
+// subcommand knows, with the output's name sOut: the container is --format's, else the extension's (no
+// extension and standard output: WAV). False on a usage error, recorded in args.
+bool ReadOutputChoice(CliArguments& args, const std::string& sOut, OutputChoice& choice);

@@ -1,0 +1,69 @@
+#include "cli/SoundInput.h"
+
+#include "cli/SoundFiles.h"
+#include "cli/TConsoleChannelChoice.h"
+#include "cli/TConsoleMessages.h"
+#include "platform/FileFailure.h"
+#include "platform/TMessages.h"
+#include "signal/WaveFile.h"
+#include "signal/WaveSignal.h"
+#include "soundfile/SoundFileReader.h"
+
+void ReportCannotLoad(const char* pszPath, const std::string& sReason, const std::string& sWaveCause) {
+  const std::string sCause = sReason == "Format not recognised." && !sWaveCause.empty() ? sWaveCause : sReason;
+  ClearFileFailure();
+  NoteFileFailure(sCause.c_str());
+  Messages().ErrorBox(std::string("Can not load ") + pszPath);
+}
+
+namespace {
+
+// Whether the WAV reader takes the file and can keep the channel asked for: it picks left or right of a
+// two-channel file, and the first channel of any other.
+bool ForWaveReader(const char* pszPath, const ChannelRequest& request) {
+  WaveFileInfo info;
+  if (!WaveReaderTakes(pszPath, &info)) return false;
+  const int nChannels = info.format.nChannels;
+  if (nChannels == 1) return true;
+  if (request.eUse != ChannelUse::One) return false;
+  return request.bWord || (nChannels == 2 && request.iChannel <= 1) || request.iChannel == 0;
+}
+
+}  // namespace
+
+bool LoadInputSound(const std::string& sIn, TConsoleMessages& messages, const ChannelRequest& request,
+                    InputSound& sound) {
+  return WithSoundFile(sIn, messages, [&](const char* pszPath) {
+    ClearFileFailure();
+    const bool bWaveReader = ForWaveReader(pszPath, request);
+    const std::string sWaveCause = LastFileFailure();
+    if (bWaveReader) {
+      TConsoleChannelChoice choice(request.iChannel == 1 ? 1 : 0);
+      auto pSignal = std::make_unique<WaveSignal>(nullptr);
+      if (!pSignal->Load(pszPath)) return false;
+      sound.pSignal = std::move(pSignal);
+      return true;
+    }
+    std::string sReason;
+    const int nChannels = SoundFileReader::Channels(pszPath, sReason);
+    const int iChannel =
+        nChannels == 1 ? 0 : (request.eUse == ChannelUse::One ? request.iChannel : SoundFileReader::kAllChannels);
+    if (nChannels == 0 || !SoundFileReader::Read(pszPath, iChannel, sound.planar, nullptr, sReason)) {
+      ReportCannotLoad(pszPath, sReason, sWaveCause);
+      return false;
+    }
+    if (sound.planar.Frames() == 0) {  // as the WAV reader refuses an empty data chunk
+      ReportCannotLoad(pszPath, "no sound data", "");
+      return false;
+    }
+    return true;
+  });
+}
+
+PlanarSound PlanarFromSignal(WaveSignal& signal) {
+  PlanarSound sound;
+  sound.iRate = signal.GetSampleRate();
+  const std::int16_t* p = signal.GetData(0);
+  sound.channels.emplace_back(p, p + signal.GetLength());
+  return sound;
+}
