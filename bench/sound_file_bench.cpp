@@ -97,14 +97,14 @@ bool Convert(const std::string& sIn, const std::string& sOut, const std::string&
     sReason = "cannot create " + sOut;
     return false;
   }
-  SoundFileSpec spec;
-  spec.sContainer = sContainer;
-  spec.eDepth = SampleDepth::Pcm24;
-  spec.iRate = sound.iRate;
-  spec.nChannels = sound.Channels();
-  spec.nFrames = sound.Frames();
+  SoundFileLayout layout;
+  layout.sContainer = sContainer;
+  layout.eDepth = SampleDepth::Pcm24;
+  layout.iRate = sound.iRate;
+  layout.nChannels = sound.Channels();
+  layout.nFrames = sound.Frames();
   PlanarFrames frames(sound);
-  const bool bOk = SoundFileWriter::Write(iFd, spec, frames, sReason);
+  const bool bOk = SoundFileWriter::Write(iFd, layout, frames, sReason);
   close(iFd);
   return bOk;
 }

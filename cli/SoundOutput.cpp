@@ -37,14 +37,14 @@ int OpenSpool() {
 }
 
 // libsndfile's file made in a spool, then copied through fnPut.
-bool WriteSpooled(const SoundFileSpec& spec, FrameSource& frames, const std::function<bool(const void*, std::size_t)>& fnPut,
+bool WriteSpooled(const SoundFileLayout& layout, FrameSource& frames, const std::function<bool(const void*, std::size_t)>& fnPut,
                   std::string& sReason) {
   const int iFd = OpenSpool();
   if (iFd < 0) {
     sReason = "no temporary file";
     return false;
   }
-  bool bOk = SoundFileWriter::Write(iFd, spec, frames, sReason) && lseek(iFd, 0, SEEK_SET) == 0;
+  bool bOk = SoundFileWriter::Write(iFd, layout, frames, sReason) && lseek(iFd, 0, SEEK_SET) == 0;
   std::vector<char> buffer(1 << 20);
   while (bOk) {
     const ssize_t n = read(iFd, buffer.data(), buffer.size());
@@ -95,16 +95,16 @@ bool WriteSound(const std::string& sOut, const OutputChoice& choice, int iRate, 
       nFrames <= kMaxWindowsWavSamples)
     return WriteWindowsWav(sOut, iRate, nFrames, frames);
 
-  SoundFileSpec spec;
-  spec.sContainer = choice.sContainer;
-  spec.eDepth = choice.eDepth;
-  spec.iRate = iRate;
-  spec.nChannels = nChannels;
-  spec.nFrames = nFrames;
+  SoundFileLayout layout;
+  layout.sContainer = choice.sContainer;
+  layout.eDepth = choice.eDepth;
+  layout.iRate = iRate;
+  layout.nChannels = nChannels;
+  layout.nFrames = nFrames;
   std::string sReason;
   if (sOut == "-") {
     std::fflush(stdout);
-    if (WriteSpooled(spec, frames, WriteToStdout, sReason)) return true;
+    if (WriteSpooled(layout, frames, WriteToStdout, sReason)) return true;
     NoteFileFailure(sReason.c_str());
     Messages().ErrorBox("Can not create standard output");
     return false;
@@ -115,9 +115,9 @@ bool WriteSound(const std::string& sOut, const OutputChoice& choice, int iRate, 
     struct stat st;
     // A pipe or a device is written in place and cannot seek: the file is made aside, then copied.
     if (fstat(writer.Descriptor(), &st) == 0 && S_ISREG(st.st_mode))
-      bOk = SoundFileWriter::Write(writer.Descriptor(), spec, frames, sReason);
+      bOk = SoundFileWriter::Write(writer.Descriptor(), layout, frames, sReason);
     else
-      bOk = WriteSpooled(spec, frames, [&writer](const void* p, std::size_t n) { return writer.Write(p, n); },
+      bOk = WriteSpooled(layout, frames, [&writer](const void* p, std::size_t n) { return writer.Write(p, n); },
                          sReason);
     if (bOk) bOk = writer.Commit();
   }

@@ -183,24 +183,24 @@ bool HoldsDepth(const std::string& sContainer, SampleDepth eDepth) {
   return IsContainer(sContainer);
 }
 
-bool NeedsRf64(const SoundFileSpec& spec) {
-  return spec.sContainer == "wav" && spec.nFrames * spec.nChannels * BytesPerSample(spec.eDepth) > kMaxRiffData;
+bool NeedsRf64(const SoundFileLayout& layout) {
+  return layout.sContainer == "wav" && layout.nFrames * layout.nChannels * BytesPerSample(layout.eDepth) > kMaxRiffData;
 }
 
-bool Write(int iFd, const SoundFileSpec& spec, FrameSource& source, std::string& sReason) {
-  const Container* pContainer = Find(spec.sContainer);
-  if (!pContainer || spec.nChannels < 1 || spec.iRate < 1) {
+bool Write(int iFd, const SoundFileLayout& layout, FrameSource& source, std::string& sReason) {
+  const Container* pContainer = Find(layout.sContainer);
+  if (!pContainer || layout.nChannels < 1 || layout.iRate < 1) {
     sReason = "no such output";
     return false;
   }
-  const bool bFloat = pContainer->iFixedSubtype != 0 || spec.eDepth == SampleDepth::Float;
+  const bool bFloat = pContainer->iFixedSubtype != 0 || layout.eDepth == SampleDepth::Float;
   SF_INFO info{};
-  info.samplerate = spec.iRate;
-  info.channels = spec.nChannels;
-  const int iMajor = NeedsRf64(spec) ? SF_FORMAT_RF64 : pContainer->iMajor;
-  info.format = iMajor | (pContainer->iFixedSubtype ? pContainer->iFixedSubtype : Subtype(spec.eDepth));
+  info.samplerate = layout.iRate;
+  info.channels = layout.nChannels;
+  const int iMajor = NeedsRf64(layout) ? SF_FORMAT_RF64 : pContainer->iMajor;
+  info.format = iMajor | (pContainer->iFixedSubtype ? pContainer->iFixedSubtype : Subtype(layout.eDepth));
   if (!sf_format_check(&info)) {
-    sReason = "libsndfile cannot write this rate, channel count and depth in " + spec.sContainer;
+    sReason = "libsndfile cannot write this rate, channel count and depth in " + layout.sContainer;
     return false;
   }
   BufferedFd buffered(iFd);
@@ -211,10 +211,10 @@ bool Write(int iFd, const SoundFileSpec& spec, FrameSource& source, std::string&
     return false;
   }
   bool bOk = true;
-  std::vector<std::int32_t> ints(bFloat ? 0 : static_cast<std::size_t>(kPieceFrames) * spec.nChannels);
-  std::vector<float> floats(bFloat ? static_cast<std::size_t>(kPieceFrames) * spec.nChannels : 0);
-  for (std::int64_t i = 0; bOk && i < spec.nFrames; i += kPieceFrames) {
-    const int n = static_cast<int>(spec.nFrames - i < kPieceFrames ? spec.nFrames - i : kPieceFrames);
+  std::vector<std::int32_t> ints(bFloat ? 0 : static_cast<std::size_t>(kPieceFrames) * layout.nChannels);
+  std::vector<float> floats(bFloat ? static_cast<std::size_t>(kPieceFrames) * layout.nChannels : 0);
+  for (std::int64_t i = 0; bOk && i < layout.nFrames; i += kPieceFrames) {
+    const int n = static_cast<int>(layout.nFrames - i < kPieceFrames ? layout.nFrames - i : kPieceFrames);
     sf_count_t nWritten = 0;
     if (bFloat) {
       source.FillFloat(i, n, floats.data());

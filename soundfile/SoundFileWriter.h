@@ -18,7 +18,7 @@ class FrameSource {
 
 // An output: its container by name ("wav", "flac", "aiff", "ogg", "opus", "caf", "au"), the depth, the
 // rate, the channels and the frames.
-struct SoundFileSpec {
+struct SoundFileLayout {
   std::string sContainer;
   SampleDepth eDepth = SampleDepth::Pcm16;
   int iRate = 44100;
@@ -39,11 +39,11 @@ bool HoldsDepth(const std::string& sContainer, SampleDepth eDepth);
 
 // Whether the output is a WAV whose data would pass what a RIFF size field holds (4 GB, less room for the
 // header): Write makes it RF64.
-bool NeedsRf64(const SoundFileSpec& spec);
+bool NeedsRf64(const SoundFileLayout& layout);
 
 // Writes the sound through iFd, which must be open for writing on an empty regular file (libsndfile seeks
 // back to finish the header). A WAV whose data would pass 4 GB is written as RF64. False with
 // libsndfile's reason; the descriptor stays open either way.
-bool Write(int iFd, const SoundFileSpec& spec, FrameSource& source, std::string& sReason);
+bool Write(int iFd, const SoundFileLayout& layout, FrameSource& source, std::string& sReason);
 
 }  // namespace SoundFileWriter

@@ -22,19 +22,19 @@ TEST(SoundFileWriter, ContainersDepthsAndTheRf64Limit) {
   EXPECT_FALSE(SoundFileWriter::HasDepth("opus"));
   EXPECT_TRUE(SoundFileWriter::HasDepth("au"));
 
-  SoundFileSpec spec;
-  spec.sContainer = "wav";
-  spec.eDepth = SampleDepth::Pcm24;
-  spec.nChannels = 2;
-  spec.nFrames = 715000000;  // 4.29e9 bytes: within 32 bits
-  EXPECT_FALSE(SoundFileWriter::NeedsRf64(spec));
-  spec.nFrames = 716000000;  // 4.296e9 bytes: beyond
-  EXPECT_TRUE(SoundFileWriter::NeedsRf64(spec));
-  spec.sContainer = "caf";
-  EXPECT_FALSE(SoundFileWriter::NeedsRf64(spec));
-  spec.sContainer = "wav";
-  spec.eDepth = SampleDepth::Pcm16;
-  spec.nChannels = 1;
-  spec.nFrames = 2147483000;  // the longest mono 16-bit sound: RIFF holds it
-  EXPECT_FALSE(SoundFileWriter::NeedsRf64(spec));
+  SoundFileLayout layout;
+  layout.sContainer = "wav";
+  layout.eDepth = SampleDepth::Pcm24;
+  layout.nChannels = 2;
+  layout.nFrames = 715000000;  // 4.29e9 bytes: within 32 bits
+  EXPECT_FALSE(SoundFileWriter::NeedsRf64(layout));
+  layout.nFrames = 716000000;  // 4.296e9 bytes: beyond
+  EXPECT_TRUE(SoundFileWriter::NeedsRf64(layout));
+  layout.sContainer = "caf";
+  EXPECT_FALSE(SoundFileWriter::NeedsRf64(layout));
+  layout.sContainer = "wav";
+  layout.eDepth = SampleDepth::Pcm16;
+  layout.nChannels = 1;
+  layout.nFrames = 2147483000;  // the longest mono 16-bit sound: RIFF holds it
+  EXPECT_FALSE(SoundFileWriter::NeedsRf64(layout));
 }
