@@ -12,7 +12,29 @@ bool HasExtension(const std::string& sPath) {
   return iDot != std::string::npos && (iSlash == std::string::npos || iDot > iSlash + 1);
 }
 
+bool DepthOfWord(const std::string& sWord, SampleDepth& eDepth) {
+  if (sWord == "16") eDepth = SampleDepth::Pcm16;
+  else if (sWord == "24") eDepth = SampleDepth::Pcm24;
+  else if (sWord == "32") eDepth = SampleDepth::Pcm32;
+  else if (sWord == "float") eDepth = SampleDepth::Float;
+  else return false;
+  return true;
+}
+
+bool NormalizeOfWord(const std::string& sWord, Normalize& eNormalize) {
+  if (sWord == "peak") eNormalize = Normalize::Peak;
+  else if (sWord == "off") eNormalize = Normalize::Off;
+  else return false;
+  return true;
+}
+
 }  // namespace
+
+void ApplyOutputWords(const std::string& sBits, const std::string& sNormalize, bool bDither, OutputChoice& choice) {
+  DepthOfWord(sBits, choice.eDepth);
+  NormalizeOfWord(sNormalize, choice.eNormalize);
+  choice.bDither = bDither;
+}
 
 bool ReadOutputChoice(CliArguments& args, const std::string& sOut, OutputChoice& choice) {
   if (const std::string* pFormat = args.Value("--format")) {
@@ -24,22 +46,15 @@ bool ReadOutputChoice(CliArguments& args, const std::string& sOut, OutputChoice&
     if (choice.sContainer.empty())
       return args.Fail("-o " + sOut + ": unknown extension; --format names the format (" + kContainers + ")");
   }
-  if (const std::string* pBits = args.Value("--bits")) {
-    if (*pBits == "16") choice.eDepth = SampleDepth::Pcm16;
-    else if (*pBits == "24") choice.eDepth = SampleDepth::Pcm24;
-    else if (*pBits == "32") choice.eDepth = SampleDepth::Pcm32;
-    else if (*pBits == "float") choice.eDepth = SampleDepth::Float;
-    else return args.Fail("--bits: \"" + *pBits + "\" is none of 16, 24, 32, float");
-  }
+  if (const std::string* pBits = args.Value("--bits"); pBits && !DepthOfWord(*pBits, choice.eDepth))
+    return args.Fail("--bits: \"" + *pBits + "\" is none of 16, 24, 32, float");
   // Ogg Vorbis and Opus have no depth: --bits means nothing to them.
   if (!SoundFileWriter::HasDepth(choice.sContainer)) choice.eDepth = SampleDepth::Float;
   if (!SoundFileWriter::HoldsDepth(choice.sContainer, choice.eDepth))
     return args.Fail("--bits: " + choice.sContainer + " holds 16 or 24 bits");
-  if (const std::string* pNormalize = args.Value("--normalize")) {
-    if (*pNormalize == "peak") choice.eNormalize = Normalize::Peak;
-    else if (*pNormalize == "off") choice.eNormalize = Normalize::Off;
-    else return args.Fail("--normalize: \"" + *pNormalize + "\" is neither peak nor off");
-  }
-  choice.bDither = args.Has("--dither");
+  if (const std::string* pNormalize = args.Value("--normalize");
+      pNormalize && !NormalizeOfWord(*pNormalize, choice.eNormalize))
+    return args.Fail("--normalize: \"" + *pNormalize + "\" is neither peak nor off");
+  if (args.Has("--dither")) choice.bDither = true;
   return true;
 }

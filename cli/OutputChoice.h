@@ -26,5 +26,10 @@ struct OutputChoice {
 
 // The options --format NAME, --bits 16|24|32|float, --normalize peak|off and --dither, those of them the
 // subcommand knows, with the output's name sOut: the container is --format's, else the extension's (no
-// extension and standard output: WAV). False on a usage error, recorded in args.
+// extension and standard output: WAV). An option left out keeps what choice holds. False on a usage error,
+// recorded in args.
 bool ReadOutputChoice(CliArguments& args, const std::string& sOut, OutputChoice& choice);
+
+// A preset's depth and level, as the words --bits and --normalize take (others are ignored), and its
+// dither: what choice holds before the options are read.
+void ApplyOutputWords(const std::string& sBits, const std::string& sNormalize, bool bDither, OutputChoice& choice);

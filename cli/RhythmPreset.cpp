@@ -147,6 +147,43 @@ const PresetKey kKeys[] = {
        value = s.sChannel;
        return true;
      }},
+    {"bits",
+     [](const json& value, RhythmSettings& s, std::string& sShould) {
+       sShould = "16, 24, 32 or \"float\"";
+       std::string sWord;
+       if (value.is_number_unsigned()) sWord = std::to_string(value.get<std::uint64_t>());
+       else if (value.is_string()) sWord = value.get<std::string>();
+       if (!IsBitsWord(sWord)) return false;
+       s.sBits = sWord;
+       return true;
+     },
+     [](const RhythmSettings& s, json& value) {
+       if (s.sBits == "float") value = s.sBits;
+       else value = std::stoi(s.sBits);
+       return true;
+     }},
+    {"normalize",
+     [](const json& value, RhythmSettings& s, std::string& sShould) {
+       sShould = "\"peak\" or \"off\"";
+       if (!value.is_string() || !IsNormalizeWord(value.get<std::string>())) return false;
+       s.sNormalize = value.get<std::string>();
+       return true;
+     },
+     [](const RhythmSettings& s, json& value) {
+       value = s.sNormalize;
+       return true;
+     }},
+    {"dither",
+     [](const json& value, RhythmSettings& s, std::string& sShould) {
+       sShould = "true or false";
+       if (!value.is_boolean()) return false;
+       s.bDither = value.get<bool>();
+       return true;
+     },
+     [](const RhythmSettings& s, json& value) {
+       value = s.bDither;
+       return true;
+     }},
     {"envelope",
      [](const json& value, RhythmSettings& s, std::string& sShould) {
        sShould = "a list of " + std::to_string(kEnvelopePoints + 1) + " numbers, the last one the seam";

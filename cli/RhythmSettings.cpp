@@ -13,6 +13,12 @@ int ChannelIndex(const std::string& sWord) {
   return !sWord.empty() && sWord[0] != '0' && iNumber >= 1 && iNumber <= 1024 ? iNumber - 1 : -1;
 }
 
+bool IsBitsWord(const std::string& sWord) {
+  return sWord == "16" || sWord == "24" || sWord == "32" || sWord == "float";
+}
+
+bool IsNormalizeWord(const std::string& sWord) { return sWord == "peak" || sWord == "off"; }
+
 bool ChannelRequestFromWord(const std::string& sWord, ChannelRequest& request) {
   if (sWord == "all" || sWord == "each") {
     request = {sWord == "all" ? ChannelUse::All : ChannelUse::Each, 0, false};

@@ -17,6 +17,11 @@ struct RhythmSettings {
   std::optional<std::uint32_t> seed;  // absent until drawn or given
   std::string sChannel = "all";       // the word --channel takes (a one-channel file ignores it)
   std::vector<double> envelope;       // every point, seam included; empty: the flat starting envelope
+  // How the result is written, as the words --bits and --normalize take and --dither; the container
+  // follows the output's name, so it is not a setting.
+  std::string sBits = "16";
+  std::string sNormalize = "peak";
+  bool bDither = false;
 };
 
 // The envelope of the command line: the strip's 369 editable points and the seam.
@@ -30,3 +35,7 @@ constexpr std::int64_t kMaxPasses = 1000000;
 int ChannelIndex(const std::string& sWord);
 // The words --channel takes, for messages (ChannelRequestFromWord's).
 extern const char* const kChannelWords;
+
+// Whether sWord is one that --bits ("16", "24", "32", "float") or --normalize ("peak", "off") takes.
+bool IsBitsWord(const std::string& sWord);
+bool IsNormalizeWord(const std::string& sWord);

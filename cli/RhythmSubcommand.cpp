@@ -156,7 +156,10 @@ int RunRhythm(int argc, char** argv, TConsoleMessages& messages) {
       pOut && pEnvelope && IsSameFile(*pOut, *pEnvelope))
     args.Fail("the sound and the envelope cannot go to the same file");
   CheckWritePresetOption(args);
-  if (args.IsValid() && args.Has("-o")) ReadOutputChoice(args, *args.Value("-o"), output);
+  if (args.IsValid() && args.Has("-o")) {
+    ApplyOutputWords(settings.sBits, settings.sNormalize, settings.bDither, output);
+    ReadOutputChoice(args, *args.Value("-o"), output);
+  }
   if (args.IsValid()) SeedProcess(args, settings.seed);
   if (!args.IsValid()) return UsageError("rhythm", args.Error(), kUsage);
   if (eTime == MusicalTimeResult::WrongBpm) {
@@ -185,6 +188,9 @@ int RunRhythm(int argc, char** argv, TConsoleMessages& messages) {
   settings.fModBand = fModBand;
   settings.iPasses = iPasses;
   settings.envelope.assign(envelope.Data(), envelope.Data() + envelope.GetSize());
+  if (const std::string* pBits = args.Value("--bits")) settings.sBits = *pBits;
+  if (const std::string* pNormalize = args.Value("--normalize")) settings.sNormalize = *pNormalize;
+  if (args.Has("--dither")) settings.bDither = true;
 
   ChannelRequest channel;
   ChannelRequestFromWord(settings.sChannel, channel);

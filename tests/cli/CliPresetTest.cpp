@@ -81,7 +81,7 @@ TEST(CliPreset, HoldsEverySettingAsUsed) {
   for (const auto& [sKey, value] : preset.items()) keys.push_back(sKey);
   EXPECT_EQ(keys, (std::vector<std::string>{"tamborel_preset", "kind", "period", "max_delay_ms", "time_dev_pct",
                                              "magn_dev_pct", "mod_freq", "mod_band", "passes", "seed", "channel",
-                                             "envelope"}));
+                                             "bits", "normalize", "dither", "envelope"}));
   EXPECT_EQ(preset["tamborel_preset"], 1);
   EXPECT_EQ(preset["kind"], "Amplitude");
   EXPECT_EQ(preset["period"].get<double>(), static_cast<double>(0.1f));
@@ -94,6 +94,9 @@ TEST(CliPreset, HoldsEverySettingAsUsed) {
   EXPECT_EQ(preset["passes"], 1);
   EXPECT_EQ(preset["seed"], 1234567);
   EXPECT_EQ(preset["channel"], "right");
+  EXPECT_EQ(preset["bits"], 16);
+  EXPECT_EQ(preset["normalize"], "peak");
+  EXPECT_EQ(preset["dither"], false);
 
   SeamlessCo test(369, 0.5);
   SetTestPattern(test);
@@ -103,6 +106,27 @@ TEST(CliPreset, HoldsEverySettingAsUsed) {
   Block after;
   ASSERT_TRUE(after.Load((folder / "after.env").c_str()));
   EXPECT_NE(after[369], envelope[369]);  // the pass set the seam; the preset keeps the starting one
+}
+
+// How the result was written is part of the run: depth, level and dither come back with the preset (the
+// container follows the output's name), and an option beside the preset still wins.
+TEST(CliPreset, RemakesTheDepthLevelAndDither) {
+  TempFolder folder;
+  const std::string sSource = WriteSource(folder, "source.wav", 12000);
+  RunOk({"rhythm", sSource, "-o", folder / "a.flac", "--bits", "24", "--normalize", "off", "--dither", "--seed",
+         "5", "--write-preset", folder / "p.json"});
+  const nlohmann::json preset = nlohmann::json::parse(Text(folder / "p.json"));
+  EXPECT_EQ(preset["bits"], 24);
+  EXPECT_EQ(preset["normalize"], "off");
+  EXPECT_EQ(preset["dither"], true);
+  RunOk({"rhythm", sSource, "-o", folder / "b.flac", "--preset", folder / "p.json"});
+  EXPECT_TRUE(Text(folder / "a.flac") == Text(folder / "b.flac"));
+
+  RunOk({"rhythm", sSource, "-o", folder / "c.flac", "--preset", folder / "p.json", "--bits", "16"});
+  RunOk({"rhythm", sSource, "-o", folder / "d.flac", "--bits", "16", "--normalize", "off", "--dither", "--seed",
+         "5"});
+  EXPECT_TRUE(Text(folder / "c.flac") == Text(folder / "d.flac"));
+  EXPECT_TRUE(Text(folder / "c.flac") != Text(folder / "a.flac"));
 }
 
 // Options beside a preset replace its values; keys the file leaves out take the defaults.
@@ -204,6 +228,10 @@ TEST(CliPreset, BadPresetsNameTheKeyOrThePosition) {
       {"{\"kind\": \"6\"}", sKind},
       {"{\"channel\": \"middle\"}", "\"channel\" should be left, right, all, each or a channel number from 1 to 1024"},
       {"{\"envelope\": " + sEnvelope369 + "]}", sEnvelope},
+      {"{\"bits\": 20}", "\"bits\" should be 16, 24, 32 or \"float\""},
+      {"{\"bits\": \"double\"}", "\"bits\" should be 16, 24, 32 or \"float\""},
+      {"{\"normalize\": \"rms\"}", "\"normalize\" should be \"peak\" or \"off\""},
+      {"{\"dither\": 1}", "\"dither\" should be true or false"},
       // files that are no JSON object
       {"", "not JSON, parse error at line 1, column 1"},
       {"{\n  \"period\": 0.5,\n}\n", "not JSON, parse error at line 3, column 1"},
