@@ -10,6 +10,8 @@ namespace {
 // then made absolute and free of "." and "..".
 std::filesystem::path Resolved(std::filesystem::path path) {
   std::error_code ec;
+  // Absolute first: weakly_canonical leaves a relative name whose folder part is empty as it is.
+  path = std::filesystem::absolute(path, ec);
   for (int iHop = 0; iHop < 40 && std::filesystem::is_symlink(path, ec); ++iHop) {
     const std::filesystem::path link = std::filesystem::read_symlink(path, ec);
     if (ec) break;

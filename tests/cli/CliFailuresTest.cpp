@@ -110,6 +110,8 @@ TEST(CliFailures, SoundAndEnvelopeToOneFileAreRefused) {
       {true, sSource, sX, folder / "link.wav"},
       {true, sSource, folder / "hard.wav", sX},
       {true, sX, sX, sX},
+      {false, sSource, "x.wav", "./x.wav"},  // relative names, run in the folder
+      {false, sSource, "sub/../x.wav", "x.wav"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sOut + " and " + c.sEnvelope);
@@ -120,7 +122,8 @@ TEST(CliFailures, SoundAndEnvelopeToOneFileAreRefused) {
       std::filesystem::create_hard_link(sX, folder.Path() / "hard.wav");
     }
     const std::vector<std::string> before = folder.Names();
-    const CliResult r = RunCli({"rhythm", c.sIn, "-o", c.sOut, "--save-envelope", c.sEnvelope});
+    const CliResult r = RunCli({"rhythm", c.sIn, "-o", c.sOut, "--save-envelope", c.sEnvelope}, "",
+                               [&folder] { return chdir(folder.Path().c_str()) == 0; });
     EXPECT_EQ(r.iStatus, 2);
     EXPECT_EQ(r.sErr.rfind("tamborel-cli rhythm: the sound and the envelope cannot go to the same file\n", 0), 0u)
         << r.sErr;
