@@ -142,8 +142,9 @@ TEST(CliFailures, SoundAndEnvelopeToOneFileAreRefused) {
 TEST(CliFailures, NonFiniteResultIsAnErrorAndWritesNothing) {
   TempFolder folder;
   const std::string sSource = WriteSource(folder, "source.wav", 3000);
+  // A seed of its own: a few draws send every period's magnitude so far down that the result is all zeros.
   const CliResult r = RunCli({"rhythm", sSource, "-o", folder / "out.wav", "--period", "0.01", "--magn-dev", "1e30",
-                              "--save-envelope", folder / "out.env"});
+                              "--seed", "1", "--save-envelope", folder / "out.env"});
   EXPECT_EQ(r.iStatus, 1);
   EXPECT_EQ(r.sErr, "Error: the result is not finite (NaN or infinity); nothing was written.\n");
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"source.wav"});
