@@ -172,6 +172,18 @@ TEST(CliPreset, ChannelIsASetting) {
   EXPECT_TRUE(Text(folder / "a.wav") == Text(folder / "right.wav"));
   RunOk({"rhythm", sStereo, "-o", folder / "b.wav", "--preset", folder / "right.json", "--channel", "left"});
   EXPECT_TRUE(Text(folder / "b.wav") == Text(folder / "left.wav"));
+
+  // Both channels kept, linked or each on its own, with a drawn seed: the preset makes them again.
+  for (const char* pszChannel : {"all", "each"}) {
+    for (const char* pszKind : {"Amp+Det", "Amp+Freq"}) {
+      SCOPED_TRACE(std::string(pszChannel) + " " + pszKind);
+      RunOk({"rhythm", sStereo, "-o", folder / "c.wav", "--channel", pszChannel, "--kind", pszKind, "--period",
+             "0.01", "--time-dev", "30", "--threads", "1", "--write-preset", folder / "c.json"});
+      RunOk({"rhythm", sStereo, "-o", folder / "d.wav", "--preset", folder / "c.json", "--threads", "3"});
+      EXPECT_TRUE(Text(folder / "c.wav") == Text(folder / "d.wav"));
+      EXPECT_EQ(nlohmann::json::parse(Text(folder / "c.json"))["channel"], pszChannel);
+    }
+  }
 }
 
 // Every kind of bad preset is a usage error naming the key or the place in the file; nothing is written.
