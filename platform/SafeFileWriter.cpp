@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -133,13 +134,14 @@ SafeFileWriter::SafeFileWriter(const char* pszFile) {
   OpenNamed();
 }
 
-bool SafeFileWriter::OpenNamed() {
+// Tries fresh temporary names until fnMake makes one of them (false with errno EEXIST: that name is taken).
+// Each name is armed for the signal handler before the file can exist, so no signal misses it.
+bool SafeFileWriter::WithFreshName(const std::function<bool(const char* pszName)>& fnMake) {
   for (int iTry = 0; iTry < 100; ++iTry) {
     char szName[TemporaryNames::kMaxName + 1];
     NextTemporaryName(szName);
-    m_iSlot = TemporaryNames::Arm(m_iDirFd, szName);  // before the file exists, so no signal misses it
-    m_iFd = openat(m_iDirFd, szName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (m_iFd >= 0) {
+    m_iSlot = TemporaryNames::Arm(m_iDirFd, szName);
+    if (fnMake(szName)) {
       m_sTemp = szName;
       return true;
     }
@@ -155,6 +157,13 @@ bool SafeFileWriter::OpenNamed() {
   return false;
 }
 
+bool SafeFileWriter::OpenNamed() {
+  return WithFreshName([this](const char* pszName) {
+    m_iFd = openat(m_iDirFd, pszName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    return m_iFd >= 0;
+  });
+}
+
 // Gives the complete unnamed file a name: a new target at once (nothing to replace), otherwise a
 // temporary name that the rename then takes over.
 bool SafeFileWriter::NameTemporary() {
@@ -165,24 +174,7 @@ bool SafeFileWriter::NameTemporary() {
       return false;
     }
   }
-  for (int iTry = 0; iTry < 100; ++iTry) {
-    char szName[TemporaryNames::kMaxName + 1];
-    NextTemporaryName(szName);
-    m_iSlot = TemporaryNames::Arm(m_iDirFd, szName);
-    if (LinkUnnamed(m_iFd, m_iDirFd, szName)) {
-      m_sTemp = szName;
-      return true;
-    }
-    const int iErrno = errno;
-    TemporaryNames::Disarm(m_iSlot);
-    m_iSlot = -1;
-    if (iErrno != EEXIST) {
-      NoteFileFailure(iErrno);
-      return false;
-    }
-  }
-  NoteFileFailure(EEXIST);
-  return false;
+  return WithFreshName([this](const char* pszName) { return LinkUnnamed(m_iFd, m_iDirFd, pszName); });
 }
 
 SafeFileWriter::~SafeFileWriter() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 
@@ -39,6 +40,7 @@ class SafeFileWriter {
   static void AllowUnnamedFiles(bool bAllow);
 
  private:
+  bool WithFreshName(const std::function<bool(const char* pszName)>& fnMake);
   bool OpenNamed();
   bool NameTemporary();
   void Discard();
