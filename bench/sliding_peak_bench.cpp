@@ -57,8 +57,10 @@ void Rescan(const std::int16_t* s, int c0, int c1, int* pPeaks) {
 
 void BM_RecentPeakRescan(benchmark::State& state) { Run(state, Rescan); }
 
+void Sliding(const std::int16_t* s, int c0, int c1, int* pPeaks) { SlidingPeaks(s, c0, c1, pPeaks); }
+
 void BM_SlidingPeaks(benchmark::State& state) {
-  Run(state, SlidingPeaks);
+  Run(state, Sliding);
   const std::int16_t* s = Signal().data();
   std::vector<int> a(kRange), b(kRange);
   bool bSame = true;

@@ -22,6 +22,7 @@
 #include "rhythm/RecentPeak.h"
 #include "rhythm/RoundBarrier.h"
 #include "rhythm/SeamlessCo.h"
+#include "rhythm/SlidingPeak.h"
 
 namespace {
 
@@ -85,12 +86,18 @@ struct Slice {
   Segment seg[kMaxSegments];
 };
 
+// RecentPeak's result for the sample form T: int for 16-bit samples, double for doubles.
+template <class T>
+using PeakOf = decltype(RecentPeak(static_cast<const T*>(nullptr), 0));
+
+template <class T>
 struct Scratch {
   double dA[kSub];
   double dGain[kSub];
   double dPos[kSub];
   double dRead[kSub];
   double dMag[kSub];           // magCur per sample, for Distortion
+  PeakOf<T> peak[kSub];        // the recent peak per sample, for Distortion
   std::vector<double> points;  // the envelope's points; the seam is set per segment
 };
 
@@ -195,7 +202,8 @@ int RunInOrder(const PassInputs<T>& in, SequentialState& st, SeamlessCo& envelop
 // envelope, its seam as it was for the sample, at the sample's phase, times magCur. iSeg is the segment
 // holding c0 and moves on with the samples.
 template <class T>
-void FillA(const PassInputs<T>& in, const Slice& slice, int c0, int c1, int& iSeg, double& dRunA, Scratch& sc) {
+void FillA(const PassInputs<T>& in, const Slice& slice, int c0, int c1, int& iSeg, double& dRunA,
+           Scratch<T>& sc) {
   const int iSliceEnd = slice.iStart + slice.iCount;
   const bool bMag = in.params.iKind == rkDistortion;
   double* pPoints = sc.points.data();
@@ -226,7 +234,8 @@ void FillA(const PassInputs<T>& in, const Slice& slice, int c0, int c1, int& iSe
 
 // The gain of samples [c0, c1): a held A is the A that set the held gain, so recomputing pow from it gives
 // the held gain's very bits; runs of one A reuse the last result.
-void FillGains(const Slice& slice, int c0, int c1, Scratch& sc) {
+template <class T>
+void FillGains(const Slice& slice, int c0, int c1, Scratch<T>& sc) {
   const int iUnitEnd = slice.iStart + slice.iUnit;
   std::uint64_t uLastA = 0;
   double dLastGain = 1;
@@ -252,7 +261,7 @@ void FillGains(const Slice& slice, int c0, int c1, Scratch& sc) {
 // single-precision value into ppOut[ch]. A, the gains and the read positions are the channels' own.
 template <class T>
 void EvaluateRange(const PassInputs<T>& in, const Slice& slice, int c0, int c1, int& iSeg, double& dRunA,
-                   Scratch& sc, float* const* ppOut, double* const* ppY) {
+                   Scratch<T>& sc, float* const* ppOut, double* const* ppY) {
   const int n = c1 - c0;
   const int iKind = in.params.iKind;
   FillA(in, slice, c0, c1, iSeg, dRunA, sc);
@@ -277,10 +286,10 @@ void EvaluateRange(const PassInputs<T>& in, const Slice& slice, int c0, int c1, 
         for (int q = 0; q < n; ++q) pY[q] = s[c0 + q] * pGain[q];
         break;
       case rkDistortion:
+        SlidingPeaks(s, c0, c1, sc.peak);
         for (int q = 0; q < n; ++q) {
-          const int i = c0 + q;
-          const double x = s[i];
-          const double L = RecentPeak(s, i) * pGain[q];
+          const double x = s[c0 + q];
+          const double L = sc.peak[q] * pGain[q];
           pY[q] = std::fabs(x / sc.dMag[q]) > L ? (x > 0 ? L : -L) : x;
         }
         break;
@@ -299,7 +308,7 @@ void EvaluateRange(const PassInputs<T>& in, const Slice& slice, int c0, int c1, 
 
 template <class T>
 void RunSingle(const PassInputs<T>& in, SequentialState& st, SeamlessCo& envelope, TProgressWrapper& progress,
-               Scratch& sc, float* const* ppOut, double* pSums) {
+               Scratch<T>& sc, float* const* ppOut, double* pSums) {
   const auto pSlice = std::make_unique<Slice>();
   std::vector<double> y(static_cast<std::size_t>(kSub) * in.nChannels);
   std::vector<double*> ppY(in.nChannels);
@@ -365,9 +374,9 @@ bool RunThreaded(const PassInputs<T>& in, int nWorkers, SequentialState& st, Sea
 
   // Everything a worker needs is made here, so that running out of memory is the calling thread's
   // failure; the envelope is copied before the calling thread writes a seam.
-  std::vector<std::unique_ptr<Scratch>> scratches(nWorkers);
-  for (std::unique_ptr<Scratch>& pScratch : scratches) {
-    pScratch = std::make_unique<Scratch>();
+  std::vector<std::unique_ptr<Scratch<T>>> scratches(nWorkers);
+  for (std::unique_ptr<Scratch<T>>& pScratch : scratches) {
+    pScratch = std::make_unique<Scratch<T>>();
     pScratch->points.assign(envelope.Data(), envelope.Data() + in.nPoints);
   }
   std::latch counted(1);
@@ -375,7 +384,7 @@ bool RunThreaded(const PassInputs<T>& in, int nWorkers, SequentialState& st, Sea
   const auto work = [&](int w) {
     counted.wait();
     if (bTooFew) return;
-    Scratch* const pScratch = scratches[w].get();
+    Scratch<T>* const pScratch = scratches[w].get();
     std::vector<double*> ppY(nChannels);
     sync->ArriveAndWait();
     for (int p = 0;; ++p) {
@@ -490,7 +499,7 @@ void RunPass(const T* pControl, const T* const* ppChannels, int nChannels, int n
   if (!(params.iThreads > 1 && nWorkers >= 2 &&
         RunThreaded(in, nWorkers, st, envelope, progress, ppOut, sums.data(), peaksBefore.data(),
                     peaksAfter.data()))) {
-    const auto pScratch = std::make_unique<Scratch>();
+    const auto pScratch = std::make_unique<Scratch<T>>();
     pScratch->points.assign(envelope.Data(), envelope.Data() + nPoints);
     RunSingle(in, st, envelope, progress, *pScratch, ppOut, sums.data());
     for (int ch = 0; ch < nChannels; ++ch) {
