@@ -121,7 +121,9 @@ TEST(CInterpolator, BatchReadsMatchReadAtBitForBit) {
 }
 
 // Many positions (several blocks of the batch), some blocks spread too widely to share one converted
-// window, others sliding with jumps of a sample or two between lanes.
+// window, others sliding with jumps of a sample or two between lanes; 16-bit samples and doubles. The
+// first groups of four sit at the last nodes of the array, where a lane's run of converted samples
+// would pass its end.
 TEST(CInterpolator, BatchReadsMatchReadAtAcrossBlocksAndWideSpreads) {
   std::mt19937 gen(11);
   std::uniform_int_distribution<int> sample(-32768, 32767);
@@ -129,6 +131,10 @@ TEST(CInterpolator, BatchReadsMatchReadAtAcrossBlocksAndWideSpreads) {
   for (auto& v : s) v = static_cast<std::int16_t>(sample(gen));
   const int n = static_cast<int>(s.size());
   std::vector<double> x;
+  for (int iLast = n - 20; iLast < n - 8; ++iLast) {
+    for (int l = 0; l < 4; ++l) x.push_back(iLast - 0.3 - 3 * l);  // lane 0 highest
+    for (int l = 0; l < 4; ++l) x.push_back(iLast + 0.2 - 9000 * l);
+  }
   std::uniform_real_distribution<double> anywhere(-40.0, n + 40.0);
   for (int i = 0; i < 3000; ++i) x.push_back(anywhere(gen));
   for (int i = 0; i < 5000; ++i) x.push_back(20 + i * 1.37 + 30 * std::sin(i * 0.01));
@@ -136,6 +142,12 @@ TEST(CInterpolator, BatchReadsMatchReadAtAcrossBlocksAndWideSpreads) {
   std::vector<double> y(x.size());
   ReadAtBatch(interp, s.data(), n, x.data(), static_cast<int>(x.size()), y.data());
   for (std::size_t q = 0; q < x.size(); ++q) {
-    EXPECT_TRUE(SameBits(y[q], interp.ReadAt(s.data(), n, x[q]))) << "x = " << x[q];
+    EXPECT_TRUE(SameBits(y[q], interp.ReadAt(s.data(), n, x[q]))) << "16-bit, x = " << x[q];
+  }
+  std::vector<double> d(s.begin(), s.end());
+  for (std::size_t i = 0; i < d.size(); i += 3) d[i] += 0.375;  // full resolution
+  ReadAtBatch(interp, d.data(), n, x.data(), static_cast<int>(x.size()), y.data());
+  for (std::size_t q = 0; q < x.size(); ++q) {
+    EXPECT_TRUE(SameBits(y[q], interp.ReadAt(d.data(), n, x[q]))) << "doubles, x = " << x[q];
   }
 }
