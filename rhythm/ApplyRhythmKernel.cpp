@@ -17,8 +17,6 @@ constexpr int kWindow = 8192;  // samples converted to double once per block whe
 typedef double V4 __attribute__((vector_size(32)));
 typedef long long M4 __attribute__((vector_size(32)));  // lane masks of V4 comparisons
 typedef int I4 __attribute__((vector_size(16)));
-typedef std::int16_t S4 __attribute__((vector_size(8)));
-constexpr int kRow = 28;  // a lane's 25 nodes, rounded up to runs of four
 
 // The node indices j as doubles, so that c - j needs no conversion in the loop.
 constexpr double kNodeIndex[kNodes] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
@@ -53,12 +51,11 @@ Window ConvertWindow(const T* pSamples, int nCount, const double* pX, int n, dou
   long long iHi = static_cast<long long>(dMax + 0.5) + kHalf;
   if (iLo < 0) iLo = 0;
   if (iHi > nCount - 1) iHi = nCount - 1;
-  if (iHi < iLo) return win;
+  if (iHi < iLo || iHi - iLo + 1 > kWindow) return win;
   const T* p = pSamples + iLo;
   if constexpr (std::is_same_v<T, double>) {
-    win.pAt = p;  // the source itself: any span fits
+    win.pAt = p;
   } else {
-    if (iHi - iLo + 1 > kWindow) return win;
     const int nWin = static_cast<int>(iHi - iLo) + 1;
     for (int m = 0; m < nWin; ++m) pWindow[m] = p[m];
     win.pAt = pWindow;
@@ -84,7 +81,6 @@ __attribute__((TAMBOREL_NO_CODE_HOISTING always_inline)) inline void ReadAtBatch
   const double* w = interpolator.Weights();
   const double dUpper = static_cast<double>(nCount) + 11.5;
   const double dLastInside = static_cast<double>(nCount) - kHalf;  // k + 12 < count
-  const double dLastRow = static_cast<double>(nCount) - (kRow - kHalf - 1);  // k - 12 + kRow <= count
   const V4 vLaneStep = {0, 1, 2, 3};
   double dWindow[kWindow];
   for (int b = 0; b < n; b += kBlock) {
@@ -143,33 +139,6 @@ __attribute__((TAMBOREL_NO_CODE_HOISTING always_inline)) inline void ReadAtBatch
         const V4 vRead = vProd * vSum;
         std::memcpy(pY + b + g, &vRead, sizeof vRead);  // all four lanes are inside
         continue;
-      }
-      if constexpr (std::is_same_v<T, std::int16_t>) {
-        if (All(mInside) && All(vk < dLastRow)) {
-          // Beyond the block's window: each lane's nodes converted in runs of four (the rows reach three
-          // samples past the last node, which the test above keeps inside the array), then read as from
-          // a window.
-          double dRows[kLanes][kRow];
-          for (int l = 0; l < kLanes; ++l) {
-            const std::int16_t* p = pSamples + (k[l] - kHalf);
-            for (int m = 0; m < kRow; m += 4) {
-              S4 vs;
-              std::memcpy(&vs, p + m, sizeof vs);
-              const V4 vd = __builtin_convertvector(vs, V4);
-              std::memcpy(&dRows[l][m], &vd, sizeof vd);
-            }
-          }
-#pragma GCC unroll 25
-          for (int j = 0; j < kNodes; ++j) {
-            const V4 vs = {dRows[0][j], dRows[1][j], dRows[2][j], dRows[3][j]};
-            const V4 vd = vc - kNodeIndex[j];
-            vProd = vProd * vd;
-            vSum = vSum + vs * w[j] / vd;
-          }
-          const V4 vRead = vProd * vSum;
-          std::memcpy(pY + b + g, &vRead, sizeof vRead);  // all four lanes are inside
-          continue;
-        }
       }
       if (All(mInside)) {
         V4 vs[kNodes];
