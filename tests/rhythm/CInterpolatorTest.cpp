@@ -122,8 +122,7 @@ TEST(CInterpolator, BatchReadsMatchReadAtBitForBit) {
 
 // Many positions (several blocks of the batch), some blocks spread too widely to share one converted
 // window, others sliding with jumps of a sample or two between lanes; 16-bit samples and doubles. The
-// first groups of four sit at the last nodes of the array, where a lane's run of converted samples
-// would pass its end.
+// first groups of four sit at the last nodes of the array, in a block spread too widely for a window.
 TEST(CInterpolator, BatchReadsMatchReadAtAcrossBlocksAndWideSpreads) {
   std::mt19937 gen(11);
   std::uniform_int_distribution<int> sample(-32768, 32767);
