@@ -1,6 +1,5 @@
 // The libsndfile reading module on arbitrary bytes: written to a temporary file, described and read with
 // every channel and with one. Any crash, sanitizer report, leak or hang is a finding.
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz/FuzzInputFile.h"
 #include "soundfile/SoundFileReader.h"
 
 namespace {
@@ -15,38 +15,22 @@ namespace {
 // Enough for every seed and mutation without letting a lying header run the fuzzer out of memory.
 constexpr std::int64_t kMaxFrames = 1 << 22;
 
-char g_szFile[] = "/tmp/sound_file_reader_fuzz-XXXXXX";
-
-void RemoveTempFile() { unlink(g_szFile); }
-
-std::string TempFile() {
-  const int iFd = mkstemp(g_szFile);
-  if (iFd < 0) std::abort();
-  close(iFd);
-  std::atexit(RemoveTempFile);
-  return g_szFile;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize) {
-  static const std::string s_sFile = TempFile();
-  std::FILE* pFile = std::fopen(s_sFile.c_str(), "wb");
-  if (!pFile) std::abort();
-  if (nSize) std::fwrite(pData, 1, nSize, pFile);
-  std::fclose(pFile);
+  const char* pszFile = WriteFuzzInput("sound_file_reader_fuzz", pData, nSize);
 
   std::string sReason;
   PlanarSound all;
   SoundFileInfo info;
-  if (SoundFileReader::Read(s_sFile.c_str(), SoundFileReader::kAllChannels, all, &info, sReason, kMaxFrames)) {
+  if (SoundFileReader::Read(pszFile, SoundFileReader::kAllChannels, all, &info, sReason, kMaxFrames)) {
     // What was read must be consistent with what the reader says it read.
     if (all.Channels() != info.nChannels || all.Frames() != info.nFrames || all.iRate <= 0) std::abort();
     for (const std::vector<double>& channel : all.channels)
       if (static_cast<std::int64_t>(channel.size()) != info.nFrames) std::abort();
     // One channel alone is that channel of all, bit for bit (NaN included).
     PlanarSound last;
-    if (!SoundFileReader::Read(s_sFile.c_str(), info.nChannels - 1, last, nullptr, sReason, kMaxFrames) ||
+    if (!SoundFileReader::Read(pszFile, info.nChannels - 1, last, nullptr, sReason, kMaxFrames) ||
         last.channels[0].size() != all.channels.back().size() ||
         (!last.channels[0].empty() && std::memcmp(last.channels[0].data(), all.channels.back().data(),
                                                   last.channels[0].size() * sizeof(double)) != 0))

@@ -1,13 +1,13 @@
 // The WAV reader on arbitrary bytes: written to a temporary file and loaded, with a channel choice that
 // answers at random (drawn from the input, so that every run can be replayed). Any crash, sanitizer
 // report, leak or hang is a finding.
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/FuzzInputFile.h"
 #include "platform/TChannelChoice.h"
 #include "platform/TMessages.h"
 #include "signal/WaveFile.h"
@@ -30,38 +30,22 @@ class RandomChoice : public TChannelChoice {
   std::uint32_t m_nState = 0;
 };
 
-char g_szFile[] = "/tmp/wave_reader_fuzz-XXXXXX";
-
-void RemoveTempFile() { unlink(g_szFile); }
-
-std::string TempFile() {
-  const int iFd = mkstemp(g_szFile);
-  if (iFd < 0) std::abort();
-  close(iFd);
-  std::atexit(RemoveTempFile);
-  return g_szFile;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize) {
   static QuietMessages s_Messages;
   static RandomChoice s_Choice;
-  static const std::string s_sFile = TempFile();
   SetMessages(&s_Messages);
   SetChannelChoice(&s_Choice);
 
-  std::FILE* pFile = std::fopen(s_sFile.c_str(), "wb");
-  if (!pFile) std::abort();
-  if (nSize) std::fwrite(pData, 1, nSize, pFile);
-  std::fclose(pFile);
+  const char* pszFile = WriteFuzzInput("wave_reader_fuzz", pData, nSize);
 
   s_Choice.m_nState = 0;
   for (std::size_t i = 0; i < nSize; ++i) s_Choice.m_nState = s_Choice.m_nState * 31u + pData[i];
   iChannelToUse = static_cast<int>(s_Choice.m_nState % 3);  // also a stale value from an earlier load
 
   WaveSignal signal(nullptr);
-  if (signal.Load(s_sFile.c_str())) {
+  if (signal.Load(pszFile)) {
     // What was loaded must be readable in full and consistent with the file.
     const int n = signal.GetLength();
     if (n < 0 || static_cast<std::size_t>(n) > nSize) std::abort();
