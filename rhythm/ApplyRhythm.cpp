@@ -4,31 +4,31 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <latch>
+#include <atomic>
 #include <memory>
 #include <new>
-#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "block/Block.h"
 #include "platform/ContractCheck.h"
+#include "platform/PrefaultPages.h"
 #include "platform/TProgressWrapper.h"
 #include "rhythm/ApplyRhythmKernel.h"
 #include "rhythm/CInterpolator.h"
 #include "rhythm/Deviate.h"
 #include "rhythm/MeanResidue.h"
 #include "rhythm/RecentPeak.h"
-#include "rhythm/RoundBarrier.h"
 #include "rhythm/SeamlessCo.h"
 #include "rhythm/SlidingPeak.h"
+#include "rhythm/WaitableValue.h"
 
 namespace {
 
 constexpr const char* kSource = "ApplyRhythm";
 constexpr int kSub = 2048;            // samples evaluated together: the scratch arrays stay in cache
-constexpr int kWorkerSlice = 16384;   // samples a worker takes per round: few rounds, few wake-ups
+constexpr int kWorkerSlice = 8192;    // samples a thread evaluates at a time
 constexpr int kMaxSegments = 64;      // runs of one period per slice; a slice that fills them ends early
 
 // T is the sample form: 16-bit integers or doubles in the same units.
@@ -328,36 +328,43 @@ void RunSingle(const PassInputs<T>& in, SequentialState& st, SeamlessCo& envelop
   }
 }
 
-// A three-stage pipeline in rounds of one slice per worker: while the workers evaluate round r, the
-// calling thread runs the in-order part of round r + 1 and sums round r - 1 in sample order. The means
-// are then removed by all threads, each over its own part of the output, noting the part's peaks before
-// and after. Runs with the workers that could be started; false, with nothing done, when fewer than two.
+// A pipeline over a ring of slices. The calling thread runs the in-order part into free slots, ahead of
+// the workers, and sums the evaluated slices in sample order as they come back, which frees their slots;
+// the workers take the published slices in order and evaluate them. No thread waits for a round: each
+// waits only for the one slice it needs next, and the calling thread, when it has nothing to run or
+// sum, evaluates a published slice no worker has taken yet. The means are then removed by all threads,
+// each over its own part of the output, noting the part's peaks before and after. Runs with the workers
+// that could be started; false, with nothing done, when none could.
 template <class T>
 bool RunThreaded(const PassInputs<T>& in, int nWorkers, SequentialState& st, SeamlessCo& envelope,
                  TProgressWrapper& progress, float* const* ppOut, double* pSums, float* pPeakBefore,
                  float* pPeakAfter) {
   const int nChannels = in.nChannels;
-  const std::size_t nBuffers = 3 * static_cast<std::size_t>(nWorkers);
-  std::vector<Slice> slices(nBuffers);
-  std::vector<double> ys(nBuffers * nChannels * kWorkerSlice);
-  auto index = [&](int iRound, int w) { return static_cast<std::size_t>(iRound % 3) * nWorkers + w; };
-  auto results = [&](std::size_t k, int ch) {
-    return ys.data() + (k * nChannels + static_cast<std::size_t>(ch)) * kWorkerSlice;
+  const int nSlots = 8 * (nWorkers + 1);  // room for a worker that is held up while the others go on
+  std::vector<Slice> slices(nSlots);
+  // Not cleared: every value is written before it is read.
+  const std::unique_ptr<double[]> ys(new double[static_cast<std::size_t>(nSlots) * nChannels * kWorkerSlice]);
+  auto results = [&](int iSlot, int ch) {
+    return ys.get() + (static_cast<std::size_t>(iSlot) * nChannels + static_cast<std::size_t>(ch)) * kWorkerSlice;
   };
-  // The calling thread decides before each wait whether that round was the last; the barrier's completion
-  // step, run while every thread waits, publishes it, so no thread reads it while it is being written.
-  bool bStopNext = false;
-  bool bStop = false;
-  const auto onRoundEnd = [&]() noexcept { bStop = bStopNext; };
-  std::optional<RoundBarrier<decltype(onRoundEnd)>> sync;  // made once the workers are counted
+  // Per slot: 1 + the index of the last slice run into it, and 1 + the index of the last slice evaluated
+  // in it. Each waiter waits on its own slot, so a hand-over wakes one thread. Once the in-order part is
+  // over, the top bit is set in every slot's first value, which tells a worker whose slice will never
+  // come that the evaluation is over.
+  constexpr std::uint32_t kLast = 0x80000000u;
+  const std::unique_ptr<WaitableValue[]> published(new WaitableValue[nSlots]);
+  const std::unique_ptr<WaitableValue[]> evaluated(new WaitableValue[nSlots]);
+  std::atomic<int> nClaimed{0};  // slices taken for evaluation
+  WaitableValue meansKnown;
   std::vector<double> means(nChannels);
   // Each part's peaks per channel, before and after the mean's removal.
   std::vector<float> peaksBefore(static_cast<std::size_t>(nWorkers + 1) * nChannels);
   std::vector<float> peaksAfter(peaksBefore.size());
+  const auto partBegin = [&](int iPart) {
+    return static_cast<int>(static_cast<long long>(in.nSamples) * iPart / (nWorkers + 1));
+  };
   auto removeMean = [&](int iPart) {
-    const int nParts = nWorkers + 1;
-    const int i0 = static_cast<int>(static_cast<long long>(in.nSamples) * iPart / nParts);
-    const int i1 = static_cast<int>(static_cast<long long>(in.nSamples) * (iPart + 1) / nParts);
+    const int i0 = partBegin(iPart), i1 = partBegin(iPart + 1);
     for (int ch = 0; ch < nChannels; ++ch) {
       float* pOut = ppOut[ch];
       const double dMean = means[ch];
@@ -372,38 +379,47 @@ bool RunThreaded(const PassInputs<T>& in, int nWorkers, SequentialState& st, Sea
     }
   };
 
-  // Everything a worker needs is made here, so that running out of memory is the calling thread's
-  // failure; the envelope is copied before the calling thread writes a seam.
-  std::vector<std::unique_ptr<Scratch<T>>> scratches(nWorkers);
+  // Everything a thread needs is made here, so that running out of memory is the calling thread's
+  // failure; the envelope is copied before the calling thread writes a seam. The last scratch is the
+  // calling thread's.
+  std::vector<std::unique_ptr<Scratch<T>>> scratches(nWorkers + 1);
   for (std::unique_ptr<Scratch<T>>& pScratch : scratches) {
     pScratch = std::make_unique<Scratch<T>>();
     pScratch->points.assign(envelope.Data(), envelope.Data() + in.nPoints);
   }
-  std::latch counted(1);
-  bool bTooFew = false;
-  const auto work = [&](int w) {
-    counted.wait();
-    if (bTooFew) return;
-    Scratch<T>* const pScratch = scratches[w].get();
-    std::vector<double*> ppY(nChannels);
-    sync->ArriveAndWait();
-    for (int p = 0;; ++p) {
-      if (p >= 1) {
-        const std::size_t k = index(p - 1, w);
-        const Slice& slice = slices[k];
-        int iSeg = 0;
-        double dRunA = slice.dCarryA;
-        const int iEnd = slice.iStart + slice.iCount;
-        for (int c0 = slice.iStart; c0 < iEnd; c0 += kSub) {
-          const int c1 = iEnd - c0 < kSub ? iEnd : c0 + kSub;
-          for (int ch = 0; ch < nChannels; ++ch) ppY[ch] = results(k, ch) + (c0 - slice.iStart);
-          EvaluateRange(in, slice, c0, c1, iSeg, dRunA, *pScratch, ppOut, ppY.data());
-        }
-      }
-      sync->ArriveAndWait();
-      if (bStop) break;
+  std::vector<std::vector<double*>> ppYs(nWorkers + 1, std::vector<double*>(nChannels));
+  const auto evaluate = [&](int j, int iThread) {
+    const int iSlot = j % nSlots;
+    const Slice& slice = slices[iSlot];
+    std::vector<double*>& ppY = ppYs[iThread];
+    int iSeg = 0;
+    double dRunA = slice.dCarryA;
+    const int iEnd = slice.iStart + slice.iCount;
+    for (int c0 = slice.iStart; c0 < iEnd; c0 += kSub) {
+      const int c1 = iEnd - c0 < kSub ? iEnd : c0 + kSub;
+      for (int ch = 0; ch < nChannels; ++ch) ppY[ch] = results(iSlot, ch) + (c0 - slice.iStart);
+      EvaluateRange(in, slice, c0, c1, iSeg, dRunA, *scratches[iThread], ppOut, ppY.data());
     }
-    sync->ArriveAndWait();  // the means are known
+    evaluated[iSlot].Store(static_cast<std::uint32_t>(j) + 1);
+  };
+  std::atomic<bool> bTooFew{false};
+  WaitableValue counted;
+  const auto work = [&](int w) {
+    counted.WaitWhile(0);
+    if (bTooFew.load(std::memory_order_acquire)) return;
+    // The output's pages for this worker's part, all at once, while the first slices are being made.
+    const std::size_t nPartBytes = sizeof(float) * static_cast<std::size_t>(partBegin(w + 1) - partBegin(w));
+    for (int ch = 0; ch < nChannels; ++ch) PrefaultForWriting(ppOut[ch] + partBegin(w), nPartBytes);
+    for (;;) {
+      const int j = nClaimed.fetch_add(1, std::memory_order_relaxed);
+      const std::uint32_t uWant = static_cast<std::uint32_t>(j) + 1;
+      WaitableValue& slot = published[j % nSlots];
+      std::uint32_t u = slot.Load();
+      while ((u & ~kLast) != uWant && !(u & kLast)) u = slot.WaitWhile(u);
+      if ((u & ~kLast) != uWant) break;  // no such slice: the evaluation is over
+      evaluate(j, w);
+    }
+    meansKnown.WaitWhile(0);
     removeMean(w);
   };
   std::vector<std::thread> workers;
@@ -417,45 +433,66 @@ bool RunThreaded(const PassInputs<T>& in, int nWorkers, SequentialState& st, Sea
       break;
     }
   }
-  nWorkers = static_cast<int>(workers.size());
-  bTooFew = nWorkers < 2;
-  if (!bTooFew) sync.emplace(nWorkers + 1, onRoundEnd);
-  counted.count_down();
-  if (bTooFew) {
+  // Parts of the output: one per started worker and the calling thread's, counted before any worker looks.
+  const int nStarted = static_cast<int>(workers.size());
+  if (nStarted >= 1 && nStarted < nWorkers) {
+    nWorkers = nStarted;
+    peaksBefore.resize(static_cast<std::size_t>(nWorkers + 1) * nChannels);
+    peaksAfter.resize(peaksBefore.size());
+  }
+  bTooFew.store(nStarted < 1, std::memory_order_release);
+  counted.Store(1);
+  if (nStarted < 1) {
     for (std::thread& worker : workers) worker.join();
     return false;
   }
-  sync->ArriveAndWait();  // every worker has started
-  int iNext = 0;
-  int nRounds = -1;
-  for (int p = 0;; ++p) {
-    for (int w = 0; w < nWorkers; ++w) {
-      Slice& slice = slices[index(p, w)];
-      if (iNext < in.nSamples) {
-        const int nMax = in.nSamples - iNext < kWorkerSlice ? in.nSamples - iNext : kWorkerSlice;
-        iNext += RunInOrder(in, st, envelope, progress, slice, iNext, nMax);
-      } else {
-        slice.iCount = 0;
-      }
-    }
-    if (nRounds < 0 && iNext >= in.nSamples) nRounds = p + 1;
-    if (p >= 2) {
+  const int iSelf = static_cast<int>(scratches.size()) - 1;
+
+  int nPublished = 0, nSummed = 0;
+  int iNext = 0;  // the first sample not yet in a slice
+  while (iNext < in.nSamples || nSummed < nPublished) {
+    bool bProgress = false;
+    // Sum the evaluated slices in sample order; each frees its slot.
+    while (nSummed < nPublished &&
+           evaluated[nSummed % nSlots].Load() == static_cast<std::uint32_t>(nSummed) + 1) {
+      const Slice& slice = slices[nSummed % nSlots];
       for (int ch = 0; ch < nChannels; ++ch) {
+        const double* pY = results(nSummed % nSlots, ch);
         double dLocal = pSums[ch];
-        for (int w = 0; w < nWorkers; ++w) {
-          const std::size_t k = index(p - 2, w);
-          const double* pY = results(k, ch);
-          for (int q = 0; q < slices[k].iCount; ++q) dLocal = dLocal + pY[q];
-        }
+        for (int q = 0; q < slice.iCount; ++q) dLocal = dLocal + pY[q];
         pSums[ch] = dLocal;
       }
+      ++nSummed;
+      bProgress = true;
     }
-    bStopNext = nRounds >= 0 && p >= nRounds + 1;
-    sync->ArriveAndWait();
-    if (bStop) break;
+    // Run the in-order part into the free slots.
+    while (iNext < in.nSamples && nPublished < nSummed + nSlots) {
+      const int nMax = in.nSamples - iNext < kWorkerSlice ? in.nSamples - iNext : kWorkerSlice;
+      iNext += RunInOrder(in, st, envelope, progress, slices[nPublished % nSlots], iNext, nMax);
+      published[nPublished % nSlots].Store(static_cast<std::uint32_t>(nPublished) + 1);
+      ++nPublished;
+      if (iNext >= in.nSamples) {
+        for (int k = 0; k < nSlots; ++k) published[k].Store(published[k].Load() | kLast);
+      }
+      bProgress = true;
+      // Back to summing as soon as the next slice to sum is ready, so that slots come free in time.
+      if (evaluated[nSummed % nSlots].Load() == static_cast<std::uint32_t>(nSummed) + 1) break;
+    }
+    if (bProgress || nSummed == nPublished) continue;
+    // Nothing to run or sum: evaluate a slice no worker has taken when the workers fall behind, or wait for
+    // the next one to sum.
+    int j = nClaimed.load(std::memory_order_relaxed);
+    if (nPublished - j > nWorkers && nClaimed.compare_exchange_strong(j, j + 1, std::memory_order_relaxed)) {
+      evaluate(j, iSelf);
+      continue;
+    }
+    WaitableValue& next = evaluated[nSummed % nSlots];
+    const std::uint32_t uWant = static_cast<std::uint32_t>(nSummed) + 1;
+    for (std::uint32_t u = next.Load(); u != uWant; u = next.WaitWhile(u)) {
+    }
   }
   for (int ch = 0; ch < nChannels; ++ch) means[ch] = pSums[ch] / in.nSamples;
-  sync->ArriveAndWait();
+  meansKnown.Store(1);
   removeMean(nWorkers);
   for (std::thread& worker : workers) worker.join();
   for (int iPart = 0; iPart <= nWorkers; ++iPart) {
@@ -495,8 +532,10 @@ void RunPass(const T* pControl, const T* const* ppChannels, int nChannels, int n
                          modulator.Data(),    modulator.GetSize(), &interpolator, nPoints, nodePhase.data()};
   std::vector<double> sums(nChannels, 0.0);
   std::vector<float> peaksBefore(nChannels, 0.0f), peaksAfter(nChannels, 0.0f);
-  const int nWorkers = params.iThreads < nSamples / kWorkerSlice ? params.iThreads : nSamples / kWorkerSlice;
-  if (!(params.iThreads > 1 && nWorkers >= 2 &&
+  // The calling thread is one of the threads: it runs the in-order part and the sum, and evaluates too.
+  const int nSlices = nSamples / kWorkerSlice;
+  const int nWorkers = params.iThreads - 1 < nSlices ? params.iThreads - 1 : nSlices;
+  if (!(nWorkers >= 1 && nSlices >= 2 &&
         RunThreaded(in, nWorkers, st, envelope, progress, ppOut, sums.data(), peaksBefore.data(),
                     peaksAfter.data()))) {
     const auto pScratch = std::make_unique<Scratch<T>>();

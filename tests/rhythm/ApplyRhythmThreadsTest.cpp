@@ -16,7 +16,7 @@ namespace {
 // allows): the bits, the seam and the random source's state are those of one thread. Also the test the
 // thread sanitizer runs over the pass.
 TEST(ApplyRhythmThreads, EveryThreadCountGivesTheBitsOfOne) {
-  const int n = 15 * 16384 + 777;  // enough slices for fifteen workers
+  const int n = 131 * 8192 + 777;  // enough slices to use every slot of the pass's ring more than once
   std::vector<std::int16_t> s(n);
   for (int i = 0; i < n; ++i)
     s[i] = static_cast<std::int16_t>(9000 * std::sin(2 * M_PI * 220 * i / 44100.0) + (i * 7919LL) % 3001 - 1500);
@@ -32,7 +32,7 @@ TEST(ApplyRhythmThreads, EveryThreadCountGivesTheBitsOfOne) {
     std::vector<float> one;
     double dSeam = 0;
     int iNextDraw = 0;
-    for (int iThreads : {1, 2, 4, 8, 15}) {
+    for (int iThreads : {1, 2, 3, 8, 15}) {
       SCOPED_TRACE(testing::Message() << "kind " << iKind << ", " << iThreads << " threads");
       SeamlessCo envelope(369, 0.5);
       for (int i = 0; i < 369; ++i) envelope[i] = 0.5 + 0.4 * std::sin(i * 0.05);
