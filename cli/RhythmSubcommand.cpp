@@ -66,7 +66,7 @@ constexpr const char* kUsage =
     "                          passes for 8/16-bit WAV input as in the window, full resolution otherwise\n"
     "                          and with --normalize off\n"
     "  --seed N                seed of the random source, 0 to 4294967295 (default: a fresh one)\n"
-    "  --threads N             worker threads, 1 to 256; the result is the same for every N (default:\n"
+    "  --threads N             threads to use, 1 to 256; the result is the same for every N (default:\n"
     "                          all cores)\n"
     "  --save-envelope FILE    write the envelope after the last pass, seam included\n"
     "  --preset FILE.json      start from a preset's settings, its seed included; the options given\n"

@@ -81,9 +81,10 @@ RhythmOutcome Run(WaveSignal* pSignal, const RhythmCommandInput& input, Seamless
   const int N = pSignal->GetLength();
   std::unique_ptr<float[]> out(new float[static_cast<std::size_t>(N > 0 ? N : 1)]);
   ApplyRhythm(pSignal->GetData(0), N, fs, params, envelope, modulator, pBar, out.get());
-  if (!std::all_of(out.get(), out.get() + N, [](float v) { return std::isfinite(v); }))
-    return RhythmOutcome::NotFinite;
-  if (!pSignal->SetFromFloats(out.get(), static_cast<int>(fs))) return RhythmOutcome::Silent;
+  // Why nothing was set is asked only when nothing was: a result that is not finite, else a silent one.
+  if (!pSignal->SetFromFloats(out.get(), static_cast<int>(fs), params.iThreads))
+    return std::all_of(out.get(), out.get() + N, [](float v) { return std::isfinite(v); }) ? RhythmOutcome::Silent
+                                                                                           : RhythmOutcome::NotFinite;
   return RhythmOutcome::Done;
 }
 

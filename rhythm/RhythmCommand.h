@@ -18,7 +18,7 @@ struct RhythmCommandInput {
   float fTimeDevPct = 10.0f;   // percent
   float fMagnDevPct = 10.0f;   // percent
   int iKind = 2;               // 0..5, the items of "Modulation type"
-  int iThreads = 1;            // worker threads for the interpolated reads; the output is the same for all
+  int iThreads = 1;            // threads for the pass, the calling one included; the output is the same for all
 };
 
 enum class RhythmOutcome {

@@ -18,7 +18,7 @@ struct RhythmParameters {
   double dMagnDev = 0;   // relative magnitude deviation (percentage * 0.01)
   double dMaxDelay = 0;  // maximum delay D, samples
   int iKind = rkAmplitude;
-  // Threads evaluating the per-sample reads and products (the command-line front end may ask for more;
-  // the window keeps 1). Any count gives the same bits.
+  // Threads of the pass, the calling one included: it runs the in-order part and the sum, the others
+  // evaluate the per-sample reads and products. Any count gives the same bits.
   int iThreads = 1;
 };

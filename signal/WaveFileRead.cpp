@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/FileFailure.h"
+#include "platform/PrefaultPages.h"
 #include "platform/TChannelChoice.h"
 #include "platform/TMessages.h"
 #include "signal/WaveFile.h"
@@ -105,6 +106,7 @@ bool WaveSignal::Load(const char* pszFileName) {
 
   SetMonoFormat(static_cast<int>(fmt.nSamplesPerSec));
   std::unique_ptr<std::int16_t[]> pSamples(new std::int16_t[nFrames]);
+  PrefaultForWriting(pSamples.get(), nFrames * sizeof(std::int16_t));
   std::size_t nRead = ReadFrames(pFile, pSamples.get(), nFrames, iFrame, iBytes, iOffset);
   std::fclose(pFile);
   if (nRead < nFrames) {  // the file shrank while it was read: keep exactly the frames read

@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "block/Block.h"
 #include "platform/ContractCheck.h"
 #include "platform/CpuFeatures.h"
+#include "signal/SplitWork.h"
 
 namespace {
 
@@ -140,14 +142,27 @@ bool WaveSignal::SetFromBlock(Block& block, int rate) {
   return true;
 }
 
-bool WaveSignal::SetFromFloats(const float* values, int rate) {
+bool WaveSignal::SetFromFloats(const float* values, int rate, int nThreads) {
   SetMonoFormat(rate);
-  const FloatScan scan = ScanFloats(values, m_nSamples);
+  // Parts big enough that starting a thread is worth it. The parts' extremes are the whole scan's: a
+  // maximum does not depend on the grouping.
+  const int nParts = PartsFor(nThreads, m_nSamples, 1 << 20);
+  std::vector<FloatScan> scans(static_cast<std::size_t>(nParts));
+  RunInParts(nParts, m_nSamples, [&](int iPart, int i0, int i1) {
+    scans[static_cast<std::size_t>(iPart)] = ScanFloats(values + i0, i1 - i0);
+  });
+  FloatScan scan{true, 0.0f, 0.0f};
+  for (const FloatScan& part : scans) {
+    if (part.fMax > scan.fMax) scan.fMax = part.fMax;
+    if (part.fMin < scan.fMin) scan.fMin = part.fMin;
+    if (!part.bFinite) scan.bFinite = false;
+  }
   if (!scan.bFinite) return false;
   const float fPeak = std::fabs(scan.fMin) > scan.fMax ? std::fabs(scan.fMin) : scan.fMax;
   if (fPeak == 0.0f) return false;
   const float fFactor = 32767.0f / fPeak;
   if (!std::isfinite(fFactor)) return false;
-  ScaleFloats(values, m_nSamples, fFactor, m_pSamples);
+  RunInParts(nParts, m_nSamples,
+             [&](int, int i0, int i1) { ScaleFloats(values + i0, i1 - i0, fFactor, m_pSamples + i0); });
   return true;
 }

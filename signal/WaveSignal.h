@@ -51,7 +51,9 @@ class WaveSignal : public TSignalBase {
   // truncated toward zero. Both set the format for rate first. They return false, leaving the samples
   // as they were, for an input whose peak is 0 or that holds a NaN or an infinity.
   bool SetFromBlock(Block& block, int rate);          // index wraps modulo the block's size
-  bool SetFromFloats(const float* values, int rate);  // reads m_nSamples values
+  // Reads m_nSamples values; a long sound is scanned and converted in parts on up to nThreads threads,
+  // to the same samples.
+  bool SetFromFloats(const float* values, int rate, int nThreads = 1);
 
   // Playback (WaveSignalPlay.cpp).
   bool Play(void* hWindow);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -171,6 +173,34 @@ TEST(WaveSignal, SetFromFloatsMatchesThePlainPassesBitForBit) {
     EXPECT_EQ(s.SetFromFloats(c.values.data(), 22050), bExpected);
     EXPECT_EQ(std::vector<std::int16_t>(s.GetData(0), s.GetData(0) + n), expected);
     ExpectMonoFormat(s, 22050);
+  }
+}
+
+// A long sound in parts on several threads: the same result and samples as the plain passes, with the
+// deciding value (the peak, a NaN, an infinity) only in the last part.
+TEST(WaveSignal, SetFromFloatsInPartsGivesTheSameSamples) {
+  const int n = 3 * (1 << 20) + 123;
+  std::vector<float> base(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i)
+    base[static_cast<std::size_t>(i)] = static_cast<float>(((i * 7919LL) % 20001) - 10000) * 0.37f;
+  const std::pair<const char*, float> cases[] = {
+      {"peak at the end", -12345.5f},
+      {"NaN at the end", std::numeric_limits<float>::quiet_NaN()},
+      {"infinity at the end", std::numeric_limits<float>::infinity()},
+  };
+  for (const auto& [pszName, fLast] : cases) {
+    std::vector<float> v = base;
+    v.back() = fLast;
+    std::vector<std::int16_t> expected(static_cast<std::size_t>(n), 77);
+    const bool bExpected = PlainSetFromFloats(v.data(), n, expected.data());
+    for (int nThreads : {1, 2, 3, 8}) {
+      SCOPED_TRACE(testing::Message() << pszName << ", " << nThreads << " threads");
+      WaveSignal s(nullptr);
+      s.SetLength(n);
+      std::fill(s.GetData(0), s.GetData(0) + n, std::int16_t{77});
+      EXPECT_EQ(s.SetFromFloats(v.data(), 44100, nThreads), bExpected);
+      EXPECT_TRUE(std::equal(expected.begin(), expected.end(), s.GetData(0)));
+    }
   }
 }
 
