@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cerrno>
@@ -7,12 +8,15 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/FileFailure.h"
 #include "platform/PrefaultPages.h"
 #include "platform/TChannelChoice.h"
 #include "platform/TMessages.h"
 #include "signal/WaveFile.h"
+#include "signal/SplitWork.h"
 #include "signal/WaveSignal.h"
 
 int iChannelToUse = 0;
@@ -36,12 +40,50 @@ bool IsReadableLayout(const WaveFileInfo& info) {
          fmt.nSamplesPerSec <= static_cast<std::uint32_t>(INT_MAX) && IsPcm(info);
 }
 
-// Reads up to nFrames frames of iFrame bytes from pFile, keeping the channel at byte iOffset of each
-// frame as a 16-bit sample. Returns the number of whole frames read.
-std::size_t ReadFrames(std::FILE* pFile, std::int16_t* pOut, std::size_t nFrames, int iFrame, int iBytes,
-                       int iOffset) {
+// Bytes of the open file from iPos into p, as many as it gives (fewer at its end or on an error).
+std::size_t ReadAtMost(int fd, std::int64_t iPos, char* p, std::size_t nBytes) {
+  std::size_t nDone = 0;
+  while (nDone < nBytes) {
+    const off_t iAt = static_cast<off_t>(iPos + static_cast<std::int64_t>(nDone));
+    const ssize_t iGot = pread(fd, p + nDone, nBytes - nDone, iAt);
+    if (iGot < 0 && errno == EINTR) continue;
+    if (iGot <= 0) break;
+    nDone += static_cast<std::size_t>(iGot);
+  }
+  return nDone;
+}
+
+// Mono 16-bit: the file's bytes are the samples, read straight into place. A long sound is read in up to
+// four parts side by side (more gave no more when measured), each backing its part with pages first;
+// the frames kept run up to the first part that came up short, as one read in order would have kept.
+std::size_t ReadMono16(int fd, std::int64_t iDataOffset, std::int16_t* pOut, std::size_t nFrames) {
+  if (nFrames > static_cast<std::size_t>(INT_MAX))
+    return ReadAtMost(fd, iDataOffset, reinterpret_cast<char*>(pOut), nFrames * 2) / 2;
+  const unsigned nCores = std::thread::hardware_concurrency();
+  const int nParts = PartsFor(nCores < 4 ? static_cast<int>(nCores) : 4, static_cast<int>(nFrames), 1 << 20);
+  std::vector<std::size_t> got(static_cast<std::size_t>(nParts));
+  std::vector<std::size_t> wanted(got.size());
+  RunInParts(nParts, static_cast<int>(nFrames), [&](int iPart, int i0, int i1) {
+    const std::size_t nBytes = 2 * static_cast<std::size_t>(i1 - i0);
+    PrefaultForWriting(pOut + i0, nBytes);
+    wanted[static_cast<std::size_t>(iPart)] = nBytes / 2;
+    got[static_cast<std::size_t>(iPart)] =
+        ReadAtMost(fd, iDataOffset + 2 * static_cast<std::int64_t>(i0), reinterpret_cast<char*>(pOut + i0), nBytes) / 2;
+  });
+  std::size_t nKept = 0;
+  for (std::size_t k = 0; k < got.size(); ++k) {
+    nKept += got[k];
+    if (got[k] < wanted[k]) break;
+  }
+  return nKept;
+}
+
+// Reads up to nFrames frames of iFrame bytes from pFile (at iDataOffset, where it stands), keeping the
+// channel at byte iOffset of each frame as a 16-bit sample. Returns the number of whole frames read.
+std::size_t ReadFrames(std::FILE* pFile, std::int64_t iDataOffset, std::int16_t* pOut, std::size_t nFrames,
+                       int iFrame, int iBytes, int iOffset) {
   if (iFrame == 2 && iBytes == 2 && std::endian::native == std::endian::little)
-    return std::fread(pOut, 2, nFrames, pFile);  // mono 16-bit: the file's bytes are the samples
+    return ReadMono16(fileno(pFile), iDataOffset, pOut, nFrames);
 
   std::unique_ptr<unsigned char[]> pBuffer(
       new unsigned char[kBlockFrames * static_cast<std::size_t>(iFrame)]);
@@ -106,8 +148,7 @@ bool WaveSignal::Load(const char* pszFileName) {
 
   SetMonoFormat(static_cast<int>(fmt.nSamplesPerSec));
   std::unique_ptr<std::int16_t[]> pSamples(new std::int16_t[nFrames]);
-  PrefaultForWriting(pSamples.get(), nFrames * sizeof(std::int16_t));
-  std::size_t nRead = ReadFrames(pFile, pSamples.get(), nFrames, iFrame, iBytes, iOffset);
+  std::size_t nRead = ReadFrames(pFile, info.iDataOffset, pSamples.get(), nFrames, iFrame, iBytes, iOffset);
   std::fclose(pFile);
   if (nRead < nFrames) {  // the file shrank while it was read: keep exactly the frames read
     std::unique_ptr<std::int16_t[]> pShort(new std::int16_t[nRead]);

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -287,6 +288,25 @@ TEST_F(WaveFileTest, TruncatedFilesHoldTheFramesPresent) {
     EXPECT_EQ(SamplesOf(s), c.expected);
   }
   EXPECT_TRUE(m_Messages.m_Entries.empty());
+}
+
+// A long mono file, read in parts side by side, with more data declared than present and a stray byte at
+// the end: every frame present, in place.
+TEST_F(WaveFileTest, LongMonoFileLoadsWhole) {
+  const int n = 4 * (1 << 20) + 3;
+  std::string sData;
+  sData.reserve(2 * static_cast<std::size_t>(n) + 1);
+  for (int i = 0; i < n; ++i) sData += Le16(static_cast<unsigned>(i * 7 - 3000) & 0xFFFF);
+  const std::string sBytes = Riff(Chunk("fmt ", FormatFields(1, 1, 44100, 16))) + "data" +
+                             Le32(2 * static_cast<std::uint32_t>(n) + 2000) + sData + "z";
+  const fs::path file = m_Folder.Path() / "long.wav";
+  std::ofstream(file, std::ios::binary).write(sBytes.data(), static_cast<std::streamsize>(sBytes.size()));
+  WaveSignal s(nullptr);
+  ASSERT_TRUE(s.Load(file.c_str()));
+  ASSERT_EQ(s.GetLength(), n);
+  int nWrong = 0;
+  for (int i = 0; i < n; ++i) nWrong += *s.GetData(i) != static_cast<std::int16_t>(i * 7 - 3000);
+  EXPECT_EQ(nWrong, 0);
 }
 
 TEST_F(WaveFileTest, ReadWaveHeaderAndFindTag) {
