@@ -540,6 +540,8 @@ void RunPass(const T* pControl, const T* const* ppChannels, int nChannels, int n
                     peaksAfter.data()))) {
     const auto pScratch = std::make_unique<Scratch<T>>();
     pScratch->points.assign(envelope.Data(), envelope.Data() + nPoints);
+    const std::size_t nBytes = sizeof(float) * static_cast<std::size_t>(nSamples);
+    for (int ch = 0; ch < nChannels; ++ch) PrefaultForWriting(ppOut[ch], nBytes);
     RunSingle(in, st, envelope, progress, *pScratch, ppOut, sums.data());
     for (int ch = 0; ch < nChannels; ++ch) {
       const double dMean = sums[ch] / nSamples;

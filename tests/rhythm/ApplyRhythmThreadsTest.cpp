@@ -32,7 +32,7 @@ TEST(ApplyRhythmThreads, EveryThreadCountGivesTheBitsOfOne) {
     std::vector<float> one;
     double dSeam = 0;
     int iNextDraw = 0;
-    for (int iThreads : {1, 2, 3, 8, 15}) {
+    for (int iThreads : {1, 2, 3, 4, 8, 15}) {
       SCOPED_TRACE(testing::Message() << "kind " << iKind << ", " << iThreads << " threads");
       SeamlessCo envelope(369, 0.5);
       for (int i = 0; i < 369; ++i) envelope[i] = 0.5 + 0.4 * std::sin(i * 0.05);
