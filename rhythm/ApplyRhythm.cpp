@@ -9,6 +9,7 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "block/Block.h"
@@ -99,6 +100,7 @@ struct Scratch {
   double dMag[kSub];           // magCur per sample, for Distortion
   PeakOf<T> peak[kSub];        // the recent peak per sample, for Distortion
   std::vector<double> points;  // the envelope's points; the seam is set per segment
+  KeptSamples kept;            // converted samples for widely spread reads
 };
 
 // Makes A at the end of the current period (seam * magCur) meet A at the start of the next one.
@@ -295,7 +297,10 @@ void EvaluateRange(const PassInputs<T>& in, const Slice& slice, int c0, int c1, 
         break;
       default: {
         const bool bTimesGain = iKind == rkAmpDet || iKind == rkAmpFreq;
-        ReadAtBatch(*in.pInterpolator, s, in.nSamples, sc.dPos, n, bTimesGain ? sc.dRead : pY);
+        if constexpr (std::is_same_v<T, std::int16_t>)
+          ReadAtBatch(*in.pInterpolator, s, in.nSamples, sc.dPos, n, bTimesGain ? sc.dRead : pY, &sc.kept);
+        else
+          ReadAtBatch(*in.pInterpolator, s, in.nSamples, sc.dPos, n, bTimesGain ? sc.dRead : pY);
         if (bTimesGain) {
           for (int q = 0; q < n; ++q) pY[q] = sc.dRead[q] * pGain[q];
         }

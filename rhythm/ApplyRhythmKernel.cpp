@@ -34,7 +34,7 @@ struct Window {
 };
 
 template <class T>
-Window ConvertWindow(const T* pSamples, int nCount, const double* pX, int n, double* pWindow) {
+Window ConvertWindow(const T* pSamples, int nCount, const double* pX, int n, double* pWindow, KeptSamples* pKept) {
   Window win;
   const double dUpper = static_cast<double>(nCount) + 11.5;
   double dMin = dUpper, dMax = -13.5;
@@ -51,10 +51,15 @@ Window ConvertWindow(const T* pSamples, int nCount, const double* pX, int n, dou
   long long iHi = static_cast<long long>(dMax + 0.5) + kHalf;
   if (iLo < 0) iLo = 0;
   if (iHi > nCount - 1) iHi = nCount - 1;
-  if (iHi < iLo || iHi - iLo + 1 > kWindow) return win;
+  if (iHi < iLo) return win;
   const T* p = pSamples + iLo;
   if constexpr (std::is_same_v<T, double>) {
-    win.pAt = p;
+    win.pAt = p;  // the samples are doubles already, however far the reads spread
+  } else if (iHi - iLo + 1 > kWindow) {
+    if (!pKept || iHi - iLo + 1 > KeptSamples::kCapacity) return win;
+    win.iLo = pKept->Cover(pSamples, nCount, iLo, iHi, &win.pAt);
+    win.bValid = true;
+    return win;
   } else {
     const int nWin = static_cast<int>(iHi - iLo) + 1;
     for (int m = 0; m < nWin; ++m) pWindow[m] = p[m];
@@ -77,7 +82,8 @@ Window ConvertWindow(const T* pSamples, int nCount, const double* pX, int n, dou
 // (below).
 template <class T>
 __attribute__((TAMBOREL_NO_CODE_HOISTING always_inline)) inline void ReadAtBatchBody(
-    const CInterpolator& interpolator, const T* pSamples, int nCount, const double* pX, int n, double* pY) {
+    const CInterpolator& interpolator, const T* pSamples, int nCount, const double* pX, int n, double* pY,
+    KeptSamples* pKept) {
   const double* w = interpolator.Weights();
   const double dUpper = static_cast<double>(nCount) + 11.5;
   const double dLastInside = static_cast<double>(nCount) - kHalf;  // k + 12 < count
@@ -85,7 +91,7 @@ __attribute__((TAMBOREL_NO_CODE_HOISTING always_inline)) inline void ReadAtBatch
   double dWindow[kWindow];
   for (int b = 0; b < n; b += kBlock) {
     const int nBlock = n - b < kBlock ? n - b : kBlock;
-    const Window win = ConvertWindow(pSamples, nCount, pX + b, nBlock, dWindow);
+    const Window win = ConvertWindow(pSamples, nCount, pX + b, nBlock, dWindow, pKept);
     for (int g = 0; g < nBlock; g += kLanes) {
       const int nLanes = nBlock - g < kLanes ? nBlock - g : kLanes;
       V4 x = {-14.0, -14.0, -14.0, -14.0};  // a padding lane reads nothing
@@ -240,25 +246,27 @@ __attribute__((always_inline)) inline void EnvelopeBatchBody(const double* p, in
 // Each kernel compiled twice, for AVX2 and for the baseline instruction set (both round every operation
 // alike), and chosen when called (HasAvx2).
 __attribute__((target("avx2"), TAMBOREL_NO_CODE_HOISTING noinline)) void ReadAtAvx2(
-    const CInterpolator& interpolator, const std::int16_t* pSamples, int nCount, const double* pX, int n, double* pY) {
-  ReadAtBatchBody(interpolator, pSamples, nCount, pX, n, pY);
+    const CInterpolator& interpolator, const std::int16_t* pSamples, int nCount, const double* pX, int n, double* pY,
+    KeptSamples* pKept) {
+  ReadAtBatchBody(interpolator, pSamples, nCount, pX, n, pY, pKept);
 }
 
 __attribute__((TAMBOREL_NO_CODE_HOISTING noinline)) void ReadAtBaseline(const CInterpolator& interpolator,
                                                                         const std::int16_t* pSamples, int nCount,
-                                                                        const double* pX, int n, double* pY) {
-  ReadAtBatchBody(interpolator, pSamples, nCount, pX, n, pY);
+                                                                        const double* pX, int n, double* pY,
+                                                                        KeptSamples* pKept) {
+  ReadAtBatchBody(interpolator, pSamples, nCount, pX, n, pY, pKept);
 }
 
 __attribute__((target("avx2"), TAMBOREL_NO_CODE_HOISTING noinline)) void ReadAtAvx2(
     const CInterpolator& interpolator, const double* pSamples, int nCount, const double* pX, int n, double* pY) {
-  ReadAtBatchBody(interpolator, pSamples, nCount, pX, n, pY);
+  ReadAtBatchBody(interpolator, pSamples, nCount, pX, n, pY, nullptr);
 }
 
 __attribute__((TAMBOREL_NO_CODE_HOISTING noinline)) void ReadAtBaseline(const CInterpolator& interpolator,
                                                                         const double* pSamples, int nCount,
                                                                         const double* pX, int n, double* pY) {
-  ReadAtBatchBody(interpolator, pSamples, nCount, pX, n, pY);
+  ReadAtBatchBody(interpolator, pSamples, nCount, pX, n, pY, nullptr);
 }
 
 __attribute__((target("avx2"), noinline)) void EnvelopeAvx2(const double* p, int n, const double* pNodePhase,
@@ -274,11 +282,32 @@ __attribute__((noinline)) void EnvelopeBaseline(const double* p, int n, const do
 
 }  // namespace
 
+long long KeptSamples::Cover(const std::int16_t* pSamples, int nCount, long long iLo, long long iHi,
+                             const double** ppAt) {
+  if (pSamples != m_pSource || nCount != m_nCount || iLo < m_iLo || iHi >= m_iLo + m_nKept) {
+    // Reads move on through the sound: most of the room goes ahead of the block, a little behind it.
+    const long long nSpare = kCapacity - (iHi - iLo + 1);
+    long long iFrom = iLo - nSpare / 4;
+    if (iFrom < 0) iFrom = 0;
+    long long iTo = iFrom + kCapacity - 1;
+    if (iTo > nCount - 1) iTo = nCount - 1;
+    const std::int16_t* p = pSamples + iFrom;
+    double* q = m_pValues.get();
+    for (long long m = 0; m <= iTo - iFrom; ++m) q[m] = p[m];
+    m_pSource = pSamples;
+    m_nCount = nCount;
+    m_iLo = iFrom;
+    m_nKept = iTo - iFrom + 1;
+  }
+  *ppAt = m_pValues.get();
+  return m_iLo;
+}
+
 void ReadAtBatch(const CInterpolator& interpolator, const std::int16_t* pSamples, int nCount, const double* pX,
-                 int n, double* pY) {
-  using Kernel = void (*)(const CInterpolator&, const std::int16_t*, int, const double*, int, double*);
+                 int n, double* pY, KeptSamples* pKept) {
+  using Kernel = void (*)(const CInterpolator&, const std::int16_t*, int, const double*, int, double*, KeptSamples*);
   (HasAvx2() ? static_cast<Kernel>(ReadAtAvx2) : static_cast<Kernel>(ReadAtBaseline))(interpolator, pSamples, nCount,
-                                                                                        pX, n, pY);
+                                                                                        pX, n, pY, pKept);
 }
 
 void ReadAtBatch(const CInterpolator& interpolator, const double* pSamples, int nCount, const double* pX, int n,

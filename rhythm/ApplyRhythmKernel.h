@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 class CInterpolator;
 
@@ -9,11 +10,33 @@ class CInterpolator;
 // before the library's pow is taken.
 inline double RhythmGain(double dA) { return std::pow(20.0, (dA * 10 - 10) * 0.1); }
 
+// 16-bit samples converted to double, kept from one ReadAtBatch call to the next, for reads that spread too
+// far for one block's own conversion: the Frequency kinds' positions swing by tens of thousands of
+// samples within a block, yet move on slowly, so one conversion serves many blocks. One per thread.
+class KeptSamples {
+ public:
+  static constexpr int kCapacity = 1 << 16;
+
+  KeptSamples() : m_pValues(new double[kCapacity]) {}
+
+  // The samples [iLo, iHi] (at most kCapacity of them, inside the array) as doubles; returns the first
+  // kept sample's index, whose value *ppAt then points at.
+  long long Cover(const std::int16_t* pSamples, int nCount, long long iLo, long long iHi, const double** ppAt);
+
+ private:
+  std::unique_ptr<double[]> m_pValues;
+  const std::int16_t* m_pSource = nullptr;
+  int m_nCount = 0;
+  long long m_iLo = 0;
+  long long m_nKept = 0;
+};
+
 // pY[q] = interpolator.ReadAt(pSamples, nCount, pX[q]) for q = 0 .. n - 1, bit for bit: several positions
 // are evaluated side by side, one vector lane per position, and each lane keeps ReadAt's own order of
-// operations (compiled without contraction into fused multiply-adds).
+// operations (compiled without contraction into fused multiply-adds). pKept (may be null) keeps converted
+// samples for blocks whose reads spread widely; it changes the speed only, never the result.
 void ReadAtBatch(const CInterpolator& interpolator, const std::int16_t* pSamples, int nCount, const double* pX,
-                 int n, double* pY);
+                 int n, double* pY, KeptSamples* pKept = nullptr);
 void ReadAtBatch(const CInterpolator& interpolator, const double* pSamples, int nCount, const double* pX, int n,
                  double* pY);
 

@@ -150,3 +150,39 @@ TEST(CInterpolator, BatchReadsMatchReadAtAcrossBlocksAndWideSpreads) {
     EXPECT_TRUE(SameBits(y[q], interp.ReadAt(d.data(), n, x[q]))) << "doubles, x = " << x[q];
   }
 }
+
+// Reads that swing by tens of thousands of samples around a position that moves on, batch after batch
+// with kept samples: the kept range slides, is refilled, reaches both ends of the array and follows a
+// change of source; every value is ReadAt's.
+TEST(CInterpolator, KeptSamplesGiveTheBitsOfReadAt) {
+  std::mt19937 gen(12);
+  std::uniform_int_distribution<int> sample(-32768, 32767);
+  std::vector<std::int16_t> a(300000), b(300000);
+  for (auto& v : a) v = static_cast<std::int16_t>(sample(gen));
+  for (auto& v : b) v = static_cast<std::int16_t>(sample(gen));
+  const int n = static_cast<int>(a.size());
+  std::vector<double> x;
+  for (int i = 0; i < n; ++i) x.push_back(i + 22000.0 * std::sin(i * 0.0143) + 0.37);
+  x.push_back(std::nan(""));
+  x.push_back(n + 5.0);
+  const CInterpolator interp;
+  KeptSamples kept;
+  for (const std::vector<std::int16_t>* pSource : {&a, &b}) {
+    std::vector<double> y(x.size());
+    for (std::size_t q0 = 0; q0 < x.size(); q0 += 2048) {
+      const int nBatch = static_cast<int>(x.size() - q0 < 2048 ? x.size() - q0 : 2048);
+      ReadAtBatch(interp, pSource->data(), n, x.data() + q0, nBatch, y.data() + q0, &kept);
+    }
+    int nWrong = 0;
+    for (std::size_t q = 0; q < x.size(); ++q) nWrong += !SameBits(y[q], interp.ReadAt(pSource->data(), n, x[q]));
+    EXPECT_EQ(nWrong, 0) << (pSource == &a ? "first source" : "second source");
+  }
+  // The same positions again from the other source: only the source tells the kept range is stale.
+  const double* pLast = x.data() + 100000;
+  std::vector<double> y(2048);
+  ReadAtBatch(interp, a.data(), n, pLast, 2048, y.data(), &kept);
+  ReadAtBatch(interp, b.data(), n, pLast, 2048, y.data(), &kept);
+  int nWrong = 0;
+  for (int q = 0; q < 2048; ++q) nWrong += !SameBits(y[q], interp.ReadAt(b.data(), n, pLast[q]));
+  EXPECT_EQ(nWrong, 0) << "source changed";
+}
