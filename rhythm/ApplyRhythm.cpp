@@ -14,6 +14,7 @@
 
 #include "block/Block.h"
 #include "platform/ContractCheck.h"
+#include "platform/CpuFeatures.h"
 #include "platform/PrefaultPages.h"
 #include "platform/TProgressWrapper.h"
 #include "rhythm/ApplyRhythmKernel.h"
@@ -204,7 +205,7 @@ int RunInOrder(const PassInputs<T>& in, SequentialState& st, SeamlessCo& envelop
 // envelope, its seam as it was for the sample, at the sample's phase, times magCur. iSeg is the segment
 // holding c0 and moves on with the samples.
 template <class T>
-void FillA(const PassInputs<T>& in, const Slice& slice, int c0, int c1, int& iSeg, double& dRunA,
+__attribute__((always_inline)) inline void FillA(const PassInputs<T>& in, const Slice& slice, int c0, int c1, int& iSeg, double& dRunA,
            Scratch<T>& sc) {
   const int iSliceEnd = slice.iStart + slice.iCount;
   const bool bMag = in.params.iKind == rkDistortion;
@@ -237,7 +238,7 @@ void FillA(const PassInputs<T>& in, const Slice& slice, int c0, int c1, int& iSe
 // The gain of samples [c0, c1): a held A is the A that set the held gain, so recomputing pow from it gives
 // the held gain's very bits; runs of one A reuse the last result.
 template <class T>
-void FillGains(const Slice& slice, int c0, int c1, Scratch<T>& sc) {
+__attribute__((always_inline)) inline void FillGains(const Slice& slice, int c0, int c1, Scratch<T>& sc) {
   const int iUnitEnd = slice.iStart + slice.iUnit;
   std::uint64_t uLastA = 0;
   double dLastGain = 1;
@@ -262,8 +263,9 @@ void FillGains(const Slice& slice, int c0, int c1, Scratch<T>& sc) {
 // The samples [c0, c1) of every channel: y (unrounded) into ppY[ch], indexed from c0, and its
 // single-precision value into ppOut[ch]. A, the gains and the read positions are the channels' own.
 template <class T>
-void EvaluateRange(const PassInputs<T>& in, const Slice& slice, int c0, int c1, int& iSeg, double& dRunA,
-                   Scratch<T>& sc, float* const* ppOut, double* const* ppY) {
+__attribute__((always_inline)) inline void EvaluateRangeBody(const PassInputs<T>& in, const Slice& slice, int c0,
+                                                             int c1, int& iSeg, double& dRunA, Scratch<T>& sc,
+                                                             float* const* ppOut, double* const* ppY) {
   const int n = c1 - c0;
   const int iKind = in.params.iKind;
   FillA(in, slice, c0, c1, iSeg, dRunA, sc);
@@ -309,6 +311,29 @@ void EvaluateRange(const PassInputs<T>& in, const Slice& slice, int c0, int c1, 
     float* pOut = ppOut[ch];
     for (int q = 0; q < n; ++q) pOut[c0 + q] = static_cast<float>(pY[q]);
   }
+}
+
+// The evaluation compiled for AVX2 and for the baseline, chosen when called: its loops of divisions,
+// conversions and products go four lanes wide where the processor can. Every operation rounds alike.
+template <class T>
+__attribute__((target("avx2"), noinline)) void EvaluateRangeAvx2(const PassInputs<T>& in, const Slice& slice,
+                                                                 int c0, int c1, int& iSeg, double& dRunA,
+                                                                 Scratch<T>& sc, float* const* ppOut,
+                                                                 double* const* ppY) {
+  EvaluateRangeBody(in, slice, c0, c1, iSeg, dRunA, sc, ppOut, ppY);
+}
+
+template <class T>
+__attribute__((noinline)) void EvaluateRangeBaseline(const PassInputs<T>& in, const Slice& slice, int c0, int c1,
+                                                     int& iSeg, double& dRunA, Scratch<T>& sc, float* const* ppOut,
+                                                     double* const* ppY) {
+  EvaluateRangeBody(in, slice, c0, c1, iSeg, dRunA, sc, ppOut, ppY);
+}
+
+template <class T>
+void EvaluateRange(const PassInputs<T>& in, const Slice& slice, int c0, int c1, int& iSeg, double& dRunA,
+                   Scratch<T>& sc, float* const* ppOut, double* const* ppY) {
+  (HasAvx2() ? EvaluateRangeAvx2<T> : EvaluateRangeBaseline<T>)(in, slice, c0, c1, iSeg, dRunA, sc, ppOut, ppY);
 }
 
 template <class T>
