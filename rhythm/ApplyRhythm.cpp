@@ -205,8 +205,8 @@ int RunInOrder(const PassInputs<T>& in, SequentialState& st, SeamlessCo& envelop
 // envelope, its seam as it was for the sample, at the sample's phase, times magCur. iSeg is the segment
 // holding c0 and moves on with the samples.
 template <class T>
-__attribute__((always_inline)) inline void FillA(const PassInputs<T>& in, const Slice& slice, int c0, int c1, int& iSeg, double& dRunA,
-           Scratch<T>& sc) {
+__attribute__((always_inline)) inline void FillA(const PassInputs<T>& in, const Slice& slice, int c0, int c1,
+                                                 int& iSeg, double& dRunA, Scratch<T>& sc) {
   const int iSliceEnd = slice.iStart + slice.iCount;
   const bool bMag = in.params.iKind == rkDistortion;
   double* pPoints = sc.points.data();
