@@ -399,11 +399,7 @@ bool RunThreaded(const PassInputs<T>& in, int nWorkers, SequentialState& st, Sea
       float* pOut = ppOut[ch];
       const double dMean = means[ch];
       float fBefore = 0, fAfter = 0;
-      for (int i = i0; i < i1; ++i) {
-        fBefore = PeakWith(fBefore, pOut[i]);
-        pOut[i] = static_cast<float>(pOut[i] - dMean);
-        fAfter = PeakWith(fAfter, pOut[i]);
-      }
+      RemoveMean(pOut + i0, i1 - i0, dMean, fBefore, fAfter);
       peaksBefore[static_cast<std::size_t>(iPart) * nChannels + ch] = fBefore;
       peaksAfter[static_cast<std::size_t>(iPart) * nChannels + ch] = fAfter;
     }
@@ -577,11 +573,7 @@ void RunPass(const T* pControl, const T* const* ppChannels, int nChannels, int n
       const double dMean = sums[ch] / nSamples;
       float* pOut = ppOut[ch];
       float fBefore = 0, fAfter = 0;
-      for (int i = 0; i < nSamples; ++i) {
-        fBefore = PeakWith(fBefore, pOut[i]);
-        pOut[i] = static_cast<float>(pOut[i] - dMean);
-        fAfter = PeakWith(fAfter, pOut[i]);
-      }
+      RemoveMean(pOut, nSamples, dMean, fBefore, fAfter);
       peaksBefore[ch] = fBefore;
       peaksAfter[ch] = fAfter;
     }

@@ -1,5 +1,6 @@
 #include "rhythm/ApplyRhythmKernel.h"
 
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 
@@ -243,6 +244,47 @@ __attribute__((always_inline)) inline void EnvelopeBatchBody(const double* p, in
   }
 }
 
+typedef float F8 __attribute__((vector_size(32)));
+typedef int I8 __attribute__((vector_size(32)));
+
+inline float Peak(float fPeak, float fValue) {
+  const float fMagnitude = std::fabs(fValue);
+  return fMagnitude > fPeak ? fMagnitude : fPeak;
+}
+
+__attribute__((always_inline)) inline void RemoveMeanBody(float* p, int n, double dMean, float& fPeakBefore,
+                                                          float& fPeakAfter) {
+  constexpr int kLanes = 8;
+  F8 before = {}, after = {};
+  int i = 0;
+  for (; i + kLanes <= n; i += kLanes) {
+    F8 v;
+    std::memcpy(&v, p + i, sizeof v);
+    const F8 mag = (F8)((I8)v & 0x7fffffff);
+    before = mag > before ? mag : before;  // false for a NaN: the peak stays
+    V4 lo = {v[0], v[1], v[2], v[3]}, hi = {v[4], v[5], v[6], v[7]};
+    lo = lo - dMean;
+    hi = hi - dMean;
+    const F4 flo = __builtin_convertvector(lo, F4), fhi = __builtin_convertvector(hi, F4);
+    const F8 r = {flo[0], flo[1], flo[2], flo[3], fhi[0], fhi[1], fhi[2], fhi[3]};
+    std::memcpy(p + i, &r, sizeof r);
+    const F8 rmag = (F8)((I8)r & 0x7fffffff);
+    after = rmag > after ? rmag : after;
+  }
+  float fBefore = 0, fAfter = 0;
+  for (int k = 0; k < kLanes; ++k) {
+    fBefore = Peak(fBefore, before[k]);
+    fAfter = Peak(fAfter, after[k]);
+  }
+  for (; i < n; ++i) {
+    fBefore = Peak(fBefore, p[i]);
+    p[i] = static_cast<float>(p[i] - dMean);
+    fAfter = Peak(fAfter, p[i]);
+  }
+  fPeakBefore = fBefore;
+  fPeakAfter = fAfter;
+}
+
 // Each kernel compiled twice, for AVX2 and for the baseline instruction set (both round every operation
 // alike), and chosen when called (HasAvx2).
 __attribute__((target("avx2"), TAMBOREL_NO_CODE_HOISTING noinline)) void ReadAtAvx2(
@@ -280,7 +322,21 @@ __attribute__((noinline)) void EnvelopeBaseline(const double* p, int n, const do
   EnvelopeBatchBody(p, n, pNodePhase, dMag, pPhase, nCount, pA);
 }
 
+__attribute__((target("avx2"), noinline)) void RemoveMeanAvx2(float* p, int n, double dMean, float& fPeakBefore,
+                                                               float& fPeakAfter) {
+  RemoveMeanBody(p, n, dMean, fPeakBefore, fPeakAfter);
+}
+
+__attribute__((noinline)) void RemoveMeanBaseline(float* p, int n, double dMean, float& fPeakBefore,
+                                                  float& fPeakAfter) {
+  RemoveMeanBody(p, n, dMean, fPeakBefore, fPeakAfter);
+}
+
 }  // namespace
+
+void RemoveMean(float* p, int n, double dMean, float& fPeakBefore, float& fPeakAfter) {
+  (HasAvx2() ? RemoveMeanAvx2 : RemoveMeanBaseline)(p, n, dMean, fPeakBefore, fPeakAfter);
+}
 
 long long KeptSamples::Cover(const std::int16_t* pSamples, int nCount, long long iLo, long long iHi,
                              const double** ppAt) {

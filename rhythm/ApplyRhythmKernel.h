@@ -40,6 +40,11 @@ void ReadAtBatch(const CInterpolator& interpolator, const std::int16_t* pSamples
 void ReadAtBatch(const CInterpolator& interpolator, const double* pSamples, int nCount, const double* pX, int n,
                  double* pY);
 
+// The mean's removal over n values: each value's magnitude taken into fPeakBefore, the value replaced by
+// float(value - dMean), its magnitude taken into fPeakAfter, as PeakWith does (a NaN is passed over), both
+// peaks starting at 0. Lane-wise: a largest magnitude does not depend on the order it is looked for in.
+void RemoveMean(float* p, int n, double dMean, float& fPeakBefore, float& fPeakAfter);
+
 // pA[q] = the envelope's ValueAt(pPhase[q]) on the n points p, times dMag, bit for bit, for q = 0 .. nCount
 // - 1, lane-wise. pNodePhase[i] is i / (n - 1) for i = 0 .. n - 2.
 void EnvelopeBatch(const double* p, int n, const double* pNodePhase, double dMag, const double* pPhase, int nCount,
