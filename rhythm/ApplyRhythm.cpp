@@ -370,7 +370,10 @@ bool RunThreaded(const PassInputs<T>& in, int nWorkers, SequentialState& st, Sea
                  TProgressWrapper& progress, float* const* ppOut, double* pSums, float* pPeakBefore,
                  float* pPeakAfter) {
   const int nChannels = in.nChannels;
-  const int nSlots = 8 * (nWorkers + 1);  // room for a worker that is held up while the others go on
+  // Room for a worker that is held up (on a shared machine, by the host too) while the others go on: a
+  // slice that is not back stops the sum, and the others run on only until the ring is full. 32 slices a
+  // thread measured clearly better than 8 or 16 on a busy host; never more than the sound has.
+  const int nSlots = std::min(32 * (nWorkers + 1), in.nSamples / kWorkerSlice + 1);
   std::vector<Slice> slices(nSlots);
   // Not cleared: every value is written before it is read.
   const std::unique_ptr<double[]> ys(new double[static_cast<std::size_t>(nSlots) * nChannels * kWorkerSlice]);

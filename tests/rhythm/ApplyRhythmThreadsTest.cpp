@@ -16,7 +16,7 @@ namespace {
 // allows): the bits, the seam and the random source's state are those of one thread. Also the test the
 // thread sanitizer runs over the pass.
 TEST(ApplyRhythmThreads, EveryThreadCountGivesTheBitsOfOne) {
-  const int n = 131 * 8192 + 777;  // enough slices to use every slot of the pass's ring more than once
+  const int n = 131 * 8192 + 777;  // enough slices to go round the pass's ring more than once at 2 to 4 threads
   std::vector<std::int16_t> s(n);
   for (int i = 0; i < n; ++i)
     s[i] = static_cast<std::int16_t>(9000 * std::sin(2 * M_PI * 220 * i / 44100.0) + (i * 7919LL) % 3001 - 1500);
