@@ -101,8 +101,11 @@ struct Scratch {
   double dMag[kSub];           // magCur per sample, for Distortion
   PeakOf<T> peak[kSub];        // the recent peak per sample, for Distortion
   std::vector<double> points;  // the envelope's points; the seam is set per segment
-  KeptSamples kept;            // converted samples for widely spread reads
+  KeptSamples kept;            // converted samples for widely spread reads (the Frequency kinds')
 };
+
+// The kinds whose read positions follow the modulator, and so spread widely.
+bool UsesModulator(int iKind) { return iKind == rkFrequency || iKind == rkAmpFreq; }
 
 // Makes A at the end of the current period (seam * magCur) meet A at the start of the next one.
 void UpdateSeam(SeamlessCo& envelope, double dMagCur, double dMagNext) {
@@ -373,10 +376,22 @@ bool RunThreaded(const PassInputs<T>& in, int nWorkers, SequentialState& st, Sea
   // Room for a worker that is held up (on a shared machine, by the host too) while the others go on: a
   // slice that is not back stops the sum, and the others run on only until the ring is full. 32 slices a
   // thread measured clearly better than 8 or 16 on a busy host; never more than the sound has.
-  const int nSlots = std::min(32 * (nWorkers + 1), in.nSamples / kWorkerSlice + 1);
-  std::vector<Slice> slices(nSlots);
-  // Not cleared: every value is written before it is read.
-  const std::unique_ptr<double[]> ys(new double[static_cast<std::size_t>(nSlots) * nChannels * kWorkerSlice]);
+  // When memory is short, a smaller ring does the same work.
+  int nSlots = std::min(32 * (nWorkers + 1), in.nSamples / kWorkerSlice + 1);
+  std::vector<Slice> slices;
+  std::unique_ptr<double[]> ys;  // not cleared: every value is written before it is read
+  for (;;) {
+    try {
+      slices.resize(static_cast<std::size_t>(nSlots));
+      ys.reset(new double[static_cast<std::size_t>(nSlots) * nChannels * kWorkerSlice]);
+      break;
+    } catch (const std::bad_alloc&) {
+      const int nLeast = 2 * (nWorkers + 1);
+      if (nSlots <= nLeast) throw;
+      slices = std::vector<Slice>();
+      nSlots = nSlots / 4 > nLeast ? nSlots / 4 : nLeast;
+    }
+  }
   auto results = [&](int iSlot, int ch) {
     return ys.get() + (static_cast<std::size_t>(iSlot) * nChannels + static_cast<std::size_t>(ch)) * kWorkerSlice;
   };
@@ -415,6 +430,7 @@ bool RunThreaded(const PassInputs<T>& in, int nWorkers, SequentialState& st, Sea
   for (std::unique_ptr<Scratch<T>>& pScratch : scratches) {
     pScratch = std::make_unique<Scratch<T>>();
     pScratch->points.assign(envelope.Data(), envelope.Data() + in.nPoints);
+    if (UsesModulator(in.params.iKind)) pScratch->kept.Allocate();
   }
   std::vector<std::vector<double*>> ppYs(nWorkers + 1, std::vector<double*>(nChannels));
   const auto evaluate = [&](int j, int iThread) {
@@ -541,7 +557,7 @@ void RunPass(const T* pControl, const T* const* ppChannels, int nChannels, int n
              const RhythmParameters& params, SeamlessCo& envelope, const Block& modulator, TProgressBar* pBar,
              float* const* ppOut) {
   CONTRACT_CHECK(params.iKind >= rkAmplitude && params.iKind <= rkAmpFreq, "kind>=0 && kind<=5", kSource);
-  const bool bModulated = params.iKind == rkFrequency || params.iKind == rkAmpFreq;
+  const bool bModulated = UsesModulator(params.iKind);
   CONTRACT_CHECK(!bModulated || modulator.GetSize() > 0, "modulator.GetSize()>0", kSource);
 
   // Start of the pass, in this order: period, magnitude, next magnitude, then the seam.
@@ -569,6 +585,7 @@ void RunPass(const T* pControl, const T* const* ppChannels, int nChannels, int n
                     peaksAfter.data()))) {
     const auto pScratch = std::make_unique<Scratch<T>>();
     pScratch->points.assign(envelope.Data(), envelope.Data() + nPoints);
+    if (UsesModulator(params.iKind)) pScratch->kept.Allocate();
     const std::size_t nBytes = sizeof(float) * static_cast<std::size_t>(nSamples);
     for (int ch = 0; ch < nChannels; ++ch) PrefaultForWriting(ppOut[ch], nBytes);
     RunSingle(in, st, envelope, progress, *pScratch, ppOut, sums.data());

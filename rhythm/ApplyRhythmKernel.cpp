@@ -57,7 +57,7 @@ Window ConvertWindow(const T* pSamples, int nCount, const double* pX, int n, dou
   if constexpr (std::is_same_v<T, double>) {
     win.pAt = p;  // the samples are doubles already, however far the reads spread
   } else if (iHi - iLo + 1 > kWindow) {
-    if (!pKept || iHi - iLo + 1 > KeptSamples::kCapacity) return win;
+    if (!pKept || !pKept->HasRoom() || iHi - iLo + 1 > KeptSamples::kCapacity) return win;
     win.iLo = pKept->Cover(pSamples, nCount, iLo, iHi, &win.pAt);
     win.bValid = true;
     return win;

@@ -17,10 +17,13 @@ class KeptSamples {
  public:
   static constexpr int kCapacity = 1 << 16;
 
-  KeptSamples() : m_pValues(new double[kCapacity]) {}
+  // The room, made once by whoever owns it (it may throw std::bad_alloc); without it ReadAtBatch gathers
+  // widely spread reads sample by sample as before.
+  void Allocate() { m_pValues.reset(new double[kCapacity]); }
+  bool HasRoom() const { return m_pValues != nullptr; }
 
   // The samples [iLo, iHi] (at most kCapacity of them, inside the array) as doubles; returns the first
-  // kept sample's index, whose value *ppAt then points at.
+  // kept sample's index, whose value *ppAt then points at. Needs the room.
   long long Cover(const std::int16_t* pSamples, int nCount, long long iLo, long long iHi, const double** ppAt);
 
  private:

@@ -167,6 +167,7 @@ TEST(CInterpolator, KeptSamplesGiveTheBitsOfReadAt) {
   x.push_back(n + 5.0);
   const CInterpolator interp;
   KeptSamples kept;
+  kept.Allocate();
   for (const std::vector<std::int16_t>* pSource : {&a, &b}) {
     std::vector<double> y(x.size());
     for (std::size_t q0 = 0; q0 < x.size(); q0 += 2048) {
