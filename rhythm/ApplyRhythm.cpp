@@ -375,8 +375,9 @@ bool RunThreaded(const PassInputs<T>& in, int nWorkers, SequentialState& st, Sea
   const int nChannels = in.nChannels;
   // Room for a worker that is held up (on a shared machine, by the host too) while the others go on: a
   // slice that is not back stops the sum, and the others run on only until the ring is full. Up to 32
-  // slices a thread (better than 8 or 16 on a busy host), but results of at most 16 MB, and never more
-  // slices than the sound has. When memory is short, a smaller ring does the same work.
+  // slices a thread (better than 8 or 16 on a busy host), but results of at most 16 MB and no more slices
+  // than the sound has, unless that leaves fewer than two a thread. When memory is short, a smaller ring
+  // does the same work.
   const int nAtMost = (16 << 20) / static_cast<int>(sizeof(double) * kWorkerSlice * nChannels);
   int nSlots = std::min({32 * (nWorkers + 1), nAtMost, in.nSamples / kWorkerSlice + 1});
   if (nSlots < 2 * (nWorkers + 1)) nSlots = 2 * (nWorkers + 1);
