@@ -1,9 +1,9 @@
 #include "rhythm/ApplyRhythmChannels.h"
 
-#include <thread>
 #include <vector>
 
 #include "rhythm/ApplyRhythm.h"
+#include "signal/SplitWork.h"
 
 void ApplyRhythmChannels(const double* const* ppChannels, int nChannels, int nSamples, double dFs,
                          const RhythmParameters& params, ChannelLink eLink, SeamlessCo& envelope,
@@ -20,23 +20,13 @@ void ApplyRhythmChannels(const double* const* ppChannels, int nChannels, int nSa
   // The control signal, in parts side by side when the pass may use threads: each sample's sum is the
   // same whoever forms it.
   std::vector<double> control(static_cast<std::size_t>(nSamples > 0 ? nSamples : 0));
-  const auto sum = [&](int i0, int i1) {
+  const auto sum = [&](int, int i0, int i1) {
     for (int i = i0; i < i1; ++i) {
       double c = ppChannels[0][i];
       for (int ch = 1; ch < nChannels; ++ch) c = c + ppChannels[ch][i];
       control[i] = c;
     }
   };
-  const int nParts = params.iThreads < 8 ? params.iThreads : 8;
-  if (nParts > 1 && nSamples >= (1 << 20)) {
-    std::vector<std::thread> parts;
-    for (int p = 1; p < nParts; ++p)
-      parts.emplace_back(sum, static_cast<int>(static_cast<long long>(nSamples) * p / nParts),
-                         static_cast<int>(static_cast<long long>(nSamples) * (p + 1) / nParts));
-    sum(0, nSamples / nParts);
-    for (std::thread& t : parts) t.join();
-  } else {
-    sum(0, nSamples);
-  }
+  RunInParts(PartsFor(params.iThreads < 8 ? params.iThreads : 8, nSamples, 1 << 17), nSamples, sum);
   ApplyRhythmLinked(control.data(), ppChannels, nChannels, nSamples, dFs, params, envelope, modulator, pBar, ppOut);
 }

@@ -1,11 +1,11 @@
 #include "rhythm/ApplyRhythmKernel.h"
 
-#include <cmath>
 #include <cstring>
 #include <type_traits>
 
 #include "platform/CpuFeatures.h"
 #include "rhythm/CInterpolator.h"
+#include "rhythm/MeanResidue.h"
 
 namespace {
 
@@ -247,11 +247,6 @@ __attribute__((always_inline)) inline void EnvelopeBatchBody(const double* p, in
 typedef float F8 __attribute__((vector_size(32)));
 typedef int I8 __attribute__((vector_size(32)));
 
-inline float Peak(float fPeak, float fValue) {
-  const float fMagnitude = std::fabs(fValue);
-  return fMagnitude > fPeak ? fMagnitude : fPeak;
-}
-
 __attribute__((always_inline)) inline void RemoveMeanBody(float* p, int n, double dMean, float& fPeakBefore,
                                                           float& fPeakAfter) {
   constexpr int kLanes = 8;
@@ -273,13 +268,13 @@ __attribute__((always_inline)) inline void RemoveMeanBody(float* p, int n, doubl
   }
   float fBefore = 0, fAfter = 0;
   for (int k = 0; k < kLanes; ++k) {
-    fBefore = Peak(fBefore, before[k]);
-    fAfter = Peak(fAfter, after[k]);
+    fBefore = PeakWith(fBefore, before[k]);
+    fAfter = PeakWith(fAfter, after[k]);
   }
   for (; i < n; ++i) {
-    fBefore = Peak(fBefore, p[i]);
+    fBefore = PeakWith(fBefore, p[i]);
     p[i] = static_cast<float>(p[i] - dMean);
-    fAfter = Peak(fAfter, p[i]);
+    fAfter = PeakWith(fAfter, p[i]);
   }
   fPeakBefore = fBefore;
   fPeakAfter = fAfter;
