@@ -1,8 +1,12 @@
 #include "app/TFileDialog.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QTimer>
 
 TFileDialog::TFileDialog(QWidget* pOwner, TKind eKind, const QString& sDefaultExt, const QString& sFilter,
                          int iOptions)
@@ -18,7 +22,8 @@ TFileDialog::TFileDialog(QWidget* pOwner, TKind eKind, const QString& sDefaultEx
 
 bool TFileDialog::Execute() {
   for (;;) {
-    if (m_pDialog->exec() != QDialog::Accepted) return false;
+    const int iResult = ExecuteOnce();
+    if (iResult != QDialog::Accepted) return false;
     const QStringList files = m_pDialog->selectedFiles();
     if (files.isEmpty()) return false;
     // Qt's save dialog would take a name in a folder that does not exist; the option refuses it.
@@ -31,4 +36,15 @@ bool TFileDialog::Execute() {
     m_sFileName = files.first();
     return true;
   }
+}
+
+// The dialog lives on between runs; what it leaves behind must not outlive a run: a completer popup still
+// up after Enter takes the next click or key meant for the window. The name it kept is selected when it
+// comes again, so that typing replaces it.
+int TFileDialog::ExecuteOnce() {
+  auto* pName = m_pDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  if (pName) QTimer::singleShot(0, pName, [pName] { pName->selectAll(); });
+  const int iResult = m_pDialog->exec();
+  if (pName && pName->completer() && pName->completer()->popup()) pName->completer()->popup()->hide();
+  return iResult;
 }

@@ -29,6 +29,8 @@ class TFileDialog {
   QFileDialog* Dialog() const { return m_pDialog; }
 
  private:
+  int ExecuteOnce();
+
   QFileDialog* m_pDialog;  // owned by pOwner
   int m_iOptions;
   QString m_sFileName;

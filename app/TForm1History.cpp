@@ -82,11 +82,15 @@ void TForm1::ApplyState(const TWindowState& state) {
   m_State = state;
 }
 
-// Without a sound the strip shows the empty signal's picture and loses its hint, as after a failed load.
+// Only the window as it started has no sound (a failed load keeps the sound there was): without one the
+// strip is blank again and has no hint.
 void TForm1::ShowSound() {
-  WaveSignal empty(Image1->Canvas());
-  WaveSignal* pShown = m_pSignal ? m_pSignal.get() : &empty;
-  pShown->Draw();
-  pShown->ShowInfo(Image1, 0);
+  if (!m_pSignal) {
+    Image1->ClearPicture();
+    Image1->SetShowHint(false);
+    return;
+  }
+  m_pSignal->Draw();
+  m_pSignal->ShowInfo(Image1, 0);
   Image1->update();
 }

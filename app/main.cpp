@@ -1,5 +1,5 @@
 #include <cstdio>
-#include <cstring>
+#include <string>
 #include <exception>
 
 #include <QIcon>
@@ -9,6 +9,7 @@
 #include "app/TForm1.h"
 #include "app/TModelForm.h"
 #include "app/TamborelApplication.h"
+#include "app/WindowCommandLine.h"
 #include "platform/TChannelChoice.h"
 #include "platform/TMessages.h"
 #include "platform/TWaveOut.h"
@@ -17,9 +18,19 @@
 
 int main(int argc, char** argv) {
   // Before the application object, which needs a display.
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::fputs("tamborel " TAMBOREL_VERSION "\n", stdout);
-    return 0;
+  const WindowCommandLine line = ReadWindowCommandLine(argc, argv);
+  switch (line.eAction) {
+    case WindowCommandLine::waVersion:
+      std::fputs("tamborel " TAMBOREL_VERSION "\n", stdout);
+      return 0;
+    case WindowCommandLine::waHelp:
+      std::fputs(kWindowUsage, stdout);
+      return 0;
+    case WindowCommandLine::waUsageError:
+      std::fprintf(stderr, "tamborel: %s\n%s", line.sError.c_str(), kWindowUsage);
+      return 2;
+    case WindowCommandLine::waRun:
+      break;
   }
   TamborelApplication app(argc, argv);
   try {
@@ -43,7 +54,9 @@ int main(int argc, char** argv) {
       form1.move(200, 108);
       form1.show();
       // Files named on the command line open once the window is up, as if each were loaded by hand.
-      if (const QStringList files = app.arguments().mid(1); !files.isEmpty())
+      QStringList files;
+      for (const std::string& sFile : line.files) files << QString::fromLocal8Bit(sFile.c_str());
+      if (!files.isEmpty())
         QTimer::singleShot(0, &form1, [&form1, files] { form1.OpenFiles(files); });
       iResult = app.exec();
       ModelForm = nullptr;

@@ -22,6 +22,11 @@ TCanvas* QtImage::Canvas() {
   return m_pPicture.get();
 }
 
+void QtImage::ClearPicture() {
+  m_pPicture.reset();
+  update();
+}
+
 void QtImage::SetPlayLine(double dFraction) {
   const double dLine = dFraction >= 0 && dFraction < 1 ? dFraction : -1;
   if (dLine == m_dPlayLine) return;

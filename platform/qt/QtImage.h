@@ -32,6 +32,9 @@ class QtImage : public QWidget, public TImage, public QtControl {
   bool Stretch() const { return m_bStretch; }
   // The picture, or null before the canvas was first asked for.
   QtCanvas* Picture() const { return m_pPicture.get(); }
+  // Back to no picture, as the control started: nothing drawn until the canvas is asked for again.
+  // No one may still hold the old canvas.
+  void ClearPicture();
 
   // A one-pixel line over the picture (never in it) at dFraction of the width, 0 <= dFraction < 1; a
   // negative value takes it away.

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <vector>
 
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QUrl>
@@ -10,6 +13,7 @@
 
 #include "app/TChannelForm.h"
 #include "app/TForm1.h"
+#include "app/WindowCommandLine.h"
 #include "platform/TChannelChoice.h"
 #include "platform/qt/QtImage.h"
 #include "rhythm/SeamlessCo.h"
@@ -54,6 +58,26 @@ ByHand LoadByHand(const QString& sSound, const QString& sEnvelope) {
   return {Samples(form), form.Image1->Picture()->Image().copy(), form.Image1->toolTip(), Points(form.Envelope())};
 }
 
+// Types into a file dialog's name field as a user does, letting the name completer come up, and ends with
+// Enter.
+ModalAnswers::TAnswer TypeName(const QString& sPrefix, const QString& sRest, bool* pCompleterShown = nullptr,
+                               QString* pTextBefore = nullptr) {
+  return [=](QWidget* w) {
+    auto* pName = w->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!pName) return w->close(), void();
+    if (pTextBefore) *pTextBefore = pName->text();
+    pName->setFocus();
+    QTest::keyClicks(pName, sPrefix);
+    const bool bShown =
+        QTest::qWaitFor([&] { return pName->completer() && pName->completer()->popup()->isVisible(); }, 3000);
+    if (pCompleterShown) *pCompleterShown = bShown;
+    QWidget* pTarget = bShown ? static_cast<QWidget*>(pName->completer()->popup()) : pName;
+    QTest::keyClicks(pTarget, sRest);
+    QTest::keyClick(pTarget, Qt::Key_Return);
+    if (bShown && w->isVisible()) QTest::keyClick(pName, Qt::Key_Return);  // the completer took the first
+  };
+}
+
 }  // namespace
 
 void TForm1FilesTest::initTestCase() {
@@ -70,6 +94,9 @@ void TForm1FilesTest::initTestCase() {
   SeamlessCo e(369, 0.0);
   SetTestPattern(e);
   QVERIFY(e.Save(Path("pattern.ENV").toLocal8Bit().constData()));
+  SeamlessCo ramp(369, 0.0);
+  for (int i = 0; i < ramp.GetSize(); ++i) ramp.Data()[i] = i / 369.0;
+  QVERIFY(ramp.Save(Path("ramp.env").toLocal8Bit().constData()));
   QFile text(Path("notes.txt"));
   QVERIFY(text.open(QIODevice::WriteOnly));
   text.write("not a sound");
@@ -130,4 +157,82 @@ void TForm1FilesTest::droppedFilesOpenTheSameWay() {
   QCOMPARE(answers.Left(), 0);
   QVERIFY(Samples(form) == byHand.samples);
   QCOMPARE(form.Image1->toolTip(), byHand.sHint);
+}
+
+void TForm1FilesTest::theCommandLineNamesTheFilesToOpen() {
+  struct Row {
+    std::vector<const char*> args;
+    WindowCommandLine::TAction eAction;
+    std::vector<std::string> files;
+  } rows[] = {
+      {{"tamborel"}, WindowCommandLine::waRun, {}},
+      {{"tamborel", "a.wav", "b.env"}, WindowCommandLine::waRun, {"a.wav", "b.env"}},
+      {{"tamborel", "-platform", "offscreen", "a.wav", "-reverse"}, WindowCommandLine::waRun, {"a.wav"}},
+      {{"tamborel", "--", "-odd.wav", "--help"}, WindowCommandLine::waRun, {"-odd.wav", "--help"}},
+      {{"tamborel", "-"}, WindowCommandLine::waRun, {"-"}},
+      {{"tamborel", "a.wav", "--help"}, WindowCommandLine::waHelp, {"a.wav"}},
+      {{"tamborel", "--version"}, WindowCommandLine::waVersion, {}},
+      {{"tamborel", "--load", "a.wav"}, WindowCommandLine::waUsageError, {}},
+  };
+  for (const Row& r : rows) {
+    const WindowCommandLine line = ReadWindowCommandLine(static_cast<int>(r.args.size()), r.args.data());
+    QCOMPARE(line.eAction, r.eAction);
+    if (r.eAction != WindowCommandLine::waUsageError) QVERIFY(line.files == r.files);
+  }
+  const char* apszBad[] = {"tamborel", "--load"};
+  QCOMPARE(ReadWindowCommandLine(2, apszBad).sError, std::string("unknown option --load"));
+}
+
+// A name typed with the completer up and Enter: the dialog goes, and so does its completer, so the next
+// click and the next key reach the window.
+void TForm1FilesTest::aDialogClosedOnEnterLetsTheNextInputThrough() {
+  TForm1 form;
+  form.show();
+  form.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&form));
+  SeamlessCo ramp(369, 0.0);
+  QVERIFY(ramp.Import(Path("ramp.env").toLocal8Bit().constData()));
+  bool bCompleterShown = false;
+  {
+    ModalAnswers answers{TypeName(Path("ra"), QStringLiteral("mp.env"), &bCompleterShown)};
+    QTest::mouseClick(form.RhythmLoadButton, Qt::LeftButton);
+    QCOMPARE(answers.Left(), 0);
+  }
+  QVERIFY(bCompleterShown);  // else this test shows nothing
+  QVERIFY(Points(form.Envelope()) == Points(ramp));
+  QTest::qWait(50);
+  QVERIFY(!QApplication::activePopupWidget());
+  QTest::mouseClick(form.TestButton, Qt::LeftButton);
+  SeamlessCo pattern(369, 0.0);
+  SetTestPattern(pattern);
+  QVERIFY(Points(form.Envelope()) == Points(pattern));
+  form.activateWindow();  // the offscreen platform gives no focus back after a modal dialog
+  QVERIFY(QTest::qWaitForWindowActive(&form));
+  QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
+  QVERIFY(Points(form.Envelope()) == Points(ramp));
+}
+
+// The name the dialog kept is selected when it comes again: what is typed replaces it.
+void TForm1FilesTest::aReusedDialogSelectsTheNameItKept() {
+  TForm1 form;
+  form.show();
+  form.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&form));
+  {
+    ModalAnswers answers{TypeName(Path("patt"), QStringLiteral("ern.ENV"))};
+    QTest::mouseClick(form.RhythmLoadButton, Qt::LeftButton);
+  }
+  QString sBefore;
+  QString sCaption, sText;
+  {
+    // Were the kept name not replaced, the dialog would say "File not found" and stay: then cancel it.
+    ModalAnswers answers{TypeName(Path("ra"), QStringLiteral("mp.env"), nullptr, &sBefore),
+                         ModalAnswers::Box(&sCaption, &sText), ModalAnswers::Cancel()};
+    QTest::mouseClick(form.RhythmLoadButton, Qt::LeftButton);
+    QVERIFY2(answers.Left() == 2, qPrintable(sText));  // no message: the file was found
+  }
+  QVERIFY2(!sBefore.isEmpty(), "the dialog kept no name");
+  SeamlessCo ramp(369, 0.0);
+  QVERIFY(ramp.Import(Path("ramp.env").toLocal8Bit().constData()));
+  QVERIFY(Points(form.Envelope()) == Points(ramp));
 }

@@ -15,6 +15,9 @@ class TForm1FilesTest : public QObject {
 
   void filesOpenAsTheirLoadButtonsOpenThem();
   void droppedFilesOpenTheSameWay();
+  void theCommandLineNamesTheFilesToOpen();
+  void aDialogClosedOnEnterLetsTheNextInputThrough();
+  void aReusedDialogSelectsTheNameItKept();
 
  private:
   QString Path(const char* pszName) const { return m_Dir.filePath(QString::fromUtf8(pszName)); }

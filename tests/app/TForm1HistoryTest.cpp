@@ -127,14 +127,12 @@ void TForm1HistoryTest::everyKindOfStepIsUndoneAndRedoneExactly() {
   form.TestButton->setFocus();  // Ctrl+Z in a field undoes its typing, not the window's steps
   for (int i = static_cast<int>(states.size()) - 2; i >= 0; --i) {
     QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
-    QVERIFY2(Look(form) == states[i] || i == 0, qPrintable(QString::number(i)));
+    QVERIFY2(Look(form) == states[i], qPrintable(QString::number(i)));
   }
-  // Back at the start there is no sound; its strip shows the picture of an empty sound, without hint.
+  // Back at the start there is no sound; its strip is blank as it started, not the failed load's cross.
   const Seen start = Look(form);
   QVERIFY(!start.bSound);
-  QCOMPARE(start.points, states[0].points);
-  QCOMPARE(start.envelope, states[0].envelope);
-  QCOMPARE(form.Image1->Picture()->Pixel(100, 10), clGray);
+  QVERIFY(start.wave.isNull());
   QVERIFY(!form.Image1->ShowHint());
   QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);  // nothing more to undo
   QVERIFY(Look(form) == start);
