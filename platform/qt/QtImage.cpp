@@ -1,5 +1,6 @@
 #include "platform/qt/QtImage.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QMouseEvent>
@@ -50,7 +51,35 @@ void QtImage::paintEvent(QPaintEvent*) {
     painter.drawImage(rect(), m_pPicture->Image());
   else
     painter.drawImage(0, 0, m_pPicture->Image());
-  if (const int x = PlayLineColumn(); x >= 0) painter.fillRect(QRect(x, 0, 1, height()), QColor(255, 0, 0));
+  if (const int x = PlayLineColumn(); x >= 0) PaintPlayLine(painter, x);
+}
+
+namespace {
+
+// Relative luminance of an sRGB colour, as the contrast guidelines define it.
+double Luminance(QRgb rgb) {
+  const auto Linear = [](int c) {
+    const double d = c / 255.0;
+    return d <= 0.04045 ? d / 12.92 : std::pow((d + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * Linear(qRed(rgb)) + 0.7152 * Linear(qGreen(rgb)) + 0.0722 * Linear(qBlue(rgb));
+}
+
+}  // namespace
+
+// No one colour stands out 3:1 against both the white ground and the blue trace: the line is red where
+// the picture beneath is light and yellow where it is dark, at least 3:1 against either.
+void QtImage::PaintPlayLine(QPainter& painter, int x) {
+  const QImage& image = m_pPicture->Image();
+  const double dRatio = m_pPicture->Ratio();
+  const double dScaleX = m_bStretch && width() > 0 ? image.width() / (width() * dRatio) : 1.0;
+  const double dScaleY = m_bStretch && height() > 0 ? image.height() / (height() * dRatio) : 1.0;
+  const int px = std::min(image.width() - 1, static_cast<int>((x + 0.5) * dRatio * dScaleX));
+  for (int y = 0; y < height(); ++y) {
+    const int py = static_cast<int>((y + 0.5) * dRatio * dScaleY);
+    const bool bDark = px >= 0 && py < image.height() && Luminance(image.pixel(px, py)) < 0.3;
+    painter.fillRect(QRect(x, y, 1, 1), bDark ? kPlayLineOnDark : kPlayLineOnLight);
+  }
 }
 
 // Positions outside the control (while a button is held) map outside the picture the same way.

@@ -3,7 +3,10 @@
 #include <functional>
 #include <memory>
 
+#include <QColor>
 #include <QWidget>
+
+class QPainter;
 
 #include "platform/TImage.h"
 #include "platform/qt/QtCanvas.h"
@@ -17,6 +20,8 @@
 // On a display whose device pixel ratio r is above 1 the picture has r times as many pixels each way and
 // is shown one picture pixel to one display pixel; Width(), Height() and the mouse stay in the control's
 // own pixels, so what is drawn maps to the same points as at ratio 1.
+inline const QColor kPlayLineOnLight{224, 0, 0}, kPlayLineOnDark{255, 224, 0};
+
 class QtImage : public QWidget, public TImage, public QtControl {
   Q_OBJECT
 
@@ -37,7 +42,7 @@ class QtImage : public QWidget, public TImage, public QtControl {
   void ClearPicture();
 
   // A one-pixel line over the picture (never in it) at dFraction of the width, 0 <= dFraction < 1; a
-  // negative value takes it away.
+  // negative value takes it away. It is kPlayLineOnLight over light pixels, kPlayLineOnDark over dark.
   void SetPlayLine(double dFraction);
   // The control's column the line is drawn in, -1 without a line.
   int PlayLineColumn() const;
@@ -52,6 +57,7 @@ class QtImage : public QWidget, public TImage, public QtControl {
 
  private:
   QPoint PicturePoint(const QPointF& widgetPoint) const;
+  void PaintPlayLine(QPainter& painter, int x);
 
   std::unique_ptr<QtCanvas> m_pPicture;
   bool m_bStretch = false;

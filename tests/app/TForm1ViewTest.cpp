@@ -1,5 +1,6 @@
 #include "tests/app/TForm1ViewTest.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QLineEdit>
@@ -30,9 +31,27 @@ void CreateSine(TForm1& form) {
 // The widget as it is on the screen, in display pixels.
 QImage Shown(QWidget* pWidget) { return pWidget->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
-int RedRows(const QImage& image, int x) {
+double Luminance(QRgb rgb) {
+  const auto Linear = [](int c) {
+    const double d = c / 255.0;
+    return d <= 0.04045 ? d / 12.92 : std::pow((d + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * Linear(qRed(rgb)) + 0.7152 * Linear(qGreen(rgb)) + 0.0722 * Linear(qBlue(rgb));
+}
+
+double Contrast(QRgb a, QRgb b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Rows where the line stands out at least 3:1 against what it covers, in a colour of neither the
+// ground nor the trace.
+int ContrastingRows(const QImage& playing, const QImage& idle, int x) {
   int n = 0;
-  for (int y = 0; y < image.height(); ++y) n += image.pixel(x, y) == qRgb(255, 0, 0);
+  for (int y = 0; y < playing.height(); ++y) {
+    const QRgb line = playing.pixel(x, y), under = idle.pixel(x, y);
+    n += Contrast(line, under) >= 3 && line != qRgb(255, 255, 255) && line != qRgb(0, 0, 255);
+  }
   return n;
 }
 
@@ -71,7 +90,10 @@ void TForm1ViewTest::playPositionIsDrawnOverTheStripFromTheDevice() {
   const QImage playing = Shown(form.Image1);
   const double dRatio = playing.devicePixelRatio();
   const int xShown = static_cast<int>(269 * dRatio);
-  QCOMPARE(RedRows(playing, xShown), playing.height());
+  QCOMPARE(ContrastingRows(playing, idle, xShown), playing.height());
+  int nTraceRows = 0;  // the line crosses the trace, not only the ground
+  for (int y = 0; y < idle.height(); ++y) nTraceRows += idle.pixel(xShown, y) == qRgb(0, 0, 255);
+  QVERIFY(nTraceRows > 10);
   QCOMPARE(form.Image1->Picture()->Image(), picture);
   for (int y = 0; y < playing.height(); ++y)
     for (int x = 0; x < playing.width(); ++x)
