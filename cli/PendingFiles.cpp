@@ -10,7 +10,7 @@ bool PendingFiles::Add(const std::string& sFile,
                        const std::function<bool(SafeFileWriter& writer, std::string& sReason)>& fnWrite) {
   auto pWriter = std::make_unique<SafeFileWriter>(sFile.c_str());
   std::string sReason;
-  if (!pWriter->IsOpen() || !fnWrite(*pWriter, sReason) || !pWriter->Finish()) {
+  if (!pWriter->IsOpen() || !fnWrite(*pWriter, sReason)) {
     ReportCannotCreate(sFile, sReason);
     return false;
   }
@@ -20,6 +20,11 @@ bool PendingFiles::Add(const std::string& sFile,
 }
 
 bool PendingFiles::Commit() {
+  for (std::size_t i = 0; i < m_Writers.size(); ++i)
+    if (!m_Writers[i]->Finish()) {
+      ReportCannotCreate(m_Files[i], "");
+      return false;
+    }
   for (std::size_t i = 0; i < m_Writers.size(); ++i)
     if (!m_Writers[i]->Commit()) {
       ReportCannotCreate(m_Files[i], "");

@@ -15,8 +15,8 @@
 // written in place, as a plain open-and-truncate would.
 //
 // Nothing is left behind: the new file has no name until it is complete (O_TMPFILE), and a name only for
-// the instant between naming it and renaming it over the target; a SIGINT, SIGTERM or SIGHUP then removes
-// it. Where the file system has no unnamed files, the new file is named from the start (a short hidden
+// the instant between naming it and renaming it over the target (from Finish to Commit); a SIGINT, SIGTERM
+// or SIGHUP then removes it. Where the file system has no unnamed files, the new file is named from the start (a short hidden
 // name, so that any target name the file system takes can be saved) and only those signals remove it.
 // Why a failure happened is noted for LastFileFailure().
 class SafeFileWriter {
