@@ -70,16 +70,16 @@ const char* const kRhythmUsage =
 
 namespace {
 
+// Every option rhythm --help shows, and --help; each whether a value follows it.
 const std::vector<CliOption> kOptions = {
-    {"-o", true},          {"--period", true},   {"--max-delay", true},
-    {"--time-dev", true},  {"--magn-dev", true}, {"--kind", true},
-    {"--envelope", true},  {"--test-envelope", false}, {"--mod-freq", true},
-    {"--mod-band", true},  {"--channel", true},  {"--passes", true},
-    {"--seed", true},      {"--threads", true},  {"--save-envelope", true},
-    {"--bpm", true},       {"--note", true},     {"--shape", true},
-    {"--preset", true},    {"--write-preset", true},
-    {"--format", true},    {"--bits", true},     {"--normalize", true},
-    {"--dither", false},   {"--help", false}};
+    {"-o", true},               {"--period", true},         {"--bpm", true},            {"--note", true},
+    {"--max-delay", true},      {"--time-dev", true},       {"--magn-dev", true},       {"--kind", true},
+    {"--envelope", true},       {"--test-envelope", false}, {"--shape", true},          {"--mod-freq", true},
+    {"--mod-band", true},       {"--channel", true},        {"--passes", true},         {"--seed", true},
+    {"--threads", true},        {"--save-envelope", true},  {"--preset", true},         {"--write-preset", true},
+    {"--format", true},         {"--bits", true},           {"--normalize", true},      {"--dither", false},
+    {"--help", false},
+};
 
 void ReadKind(CliArguments& args, int& iKind) {
   const std::string* pKind = args.Value("--kind");
