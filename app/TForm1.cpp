@@ -1,26 +1,19 @@
 #include "app/TForm1.h"
 
-#include <thread>
-
 #include <QAction>
 #include <QPushButton>
 #include <QResizeEvent>
 
 #include "platform/qt/QtImage.h"
 #include "platform/qt/QtWomDoneEvent.h"
+#include "rhythm/RhythmThreads.h"
 
 TForm1* Form1 = nullptr;
 
 namespace {
 const QString kSoundFilter = QStringLiteral("Sound files (*.wav)");
 const QString kEnvelopeFilter = QStringLiteral("Envelop files (*.env)");
-constexpr int kMaxRhythmThreads = 256;  // as the command line allows
 constexpr int kPlayPositionMs = 40;
-
-int DefaultRhythmThreads() {
-  const unsigned n = std::thread::hardware_concurrency();
-  return n == 0 ? 1 : (n > kMaxRhythmThreads ? kMaxRhythmThreads : static_cast<int>(n));
-}
 
 QAction* NewShortcut(QWidget* pWindow, const QList<QKeySequence>& keys) {
   auto* pAction = new QAction(pWindow);

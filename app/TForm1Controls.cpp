@@ -10,6 +10,7 @@
 #include "platform/qt/QtCanvas.h"
 #include "platform/qt/QtImage.h"
 #include "platform/qt/QtProgressBar.h"
+#include "rhythm/RhythmKinds.h"
 
 TForm1Controls::TForm1Controls(QWidget* pParent) : QWidget(pParent) {
   setWindowTitle(QStringLiteral("Tamborel 1.1"));
@@ -30,11 +31,10 @@ TForm1Controls::TForm1Controls(QWidget* pParent) : QWidget(pParent) {
 
   ModulationRadio = new QGroupBox(QStringLiteral("Modulation t&ype"), this);
   ModulationRadio->setGeometry(433, 104, 97, 193);
-  const char* apszItems[6] = {"Amplitude", "Detonation", "Amp+Det", "Distortion", "Frequency", "Amp+Freq"};
   // Items share the box below its caption evenly, as the toolkit's radio group lays them out.
   const int iTop = 16, iItemHeight = (193 - iTop - 4) / 6;
   for (int i = 0; i < 6; ++i) {
-    ModulationItems[i] = new QRadioButton(QString::fromUtf8(apszItems[i]), ModulationRadio);
+    ModulationItems[i] = new QRadioButton(QString::fromUtf8(RhythmKindName(i)), ModulationRadio);
     ModulationItems[i]->setGeometry(8, iTop + i * iItemHeight + (iItemHeight - 17) / 2, 85, 17);
   }
   ModulationItems[2]->setChecked(true);

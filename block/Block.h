@@ -5,6 +5,7 @@
 
 #include "block/BlockMinMax.h"
 
+class SafeFileWriter;
 class TCanvas;
 class TImage;
 struct TRect;
@@ -91,6 +92,8 @@ class Block {
 
   // Block files (BlockFile.cpp).
   bool Save(const char* pszFile) const;
+  // The same bytes into a writer that the caller finishes and commits; false once a write failed.
+  bool SaveTo(SafeFileWriter& writer) const;
   bool Load(const char* pszFile, int iKd = 0, int iN = -1);
 
   // Spectral transforms (BLOFFT.cpp, BlockSpectrum.cpp).

@@ -63,6 +63,11 @@ struct FileCloser {
 }  // namespace
 
 bool Block::Save(const char* pszFile) const {
+  SafeFileWriter writer(pszFile);
+  return writer.IsOpen() && SaveTo(writer) && writer.Commit();
+}
+
+bool Block::SaveTo(SafeFileWriter& writer) const {
   unsigned char header[kHeaderSize] = {};
   std::memcpy(header, "BLOW", 4);
   PutU32(header + 4, static_cast<std::uint32_t>(m_iSize));
@@ -72,16 +77,14 @@ bool Block::Save(const char* pszFile) const {
   header[28] = m_eDomain;
   header[29] = m_cReserved;
 
-  SafeFileWriter writer(pszFile);
-  if (!writer.IsOpen()) return false;
-  writer.Write(header, sizeof header);
+  bool bOk = writer.Write(header, sizeof header);
   unsigned char chunk[8 * 4096];
-  for (int i = 0; i < m_iSize;) {
+  for (int i = 0; i < m_iSize && bOk;) {
     int n = 0;
     for (; n < 4096 && i < m_iSize; ++n, ++i) PutU64(chunk + 8 * n, std::bit_cast<std::uint64_t>(m_pData[i]));
-    writer.Write(chunk, 8 * static_cast<std::size_t>(n));
+    bOk = writer.Write(chunk, 8 * static_cast<std::size_t>(n));
   }
-  return writer.Commit();
+  return bOk;
 }
 
 bool Block::Load(const char* pszFile, int iKd, int iN) {

@@ -69,7 +69,7 @@ int RunCreate(int argc, char** argv, TConsoleMessages&) {
   TConsoleProgressBar* pBar = TConsoleProgressBar::ForStderr();
   if (pBar) pBar->SetLabel("create");
   const std::string& sOut = *args.Value("-o");
-  if (output.IsWindowsWav()) {  // the window's sound and file
+  if (output.IsWindowProgramWav()) {  // the window's sound and file
     WaveSignal signal(nullptr);
     const GeneratorResult eResult =
         CreateCommand::Fill(signal, dDuration, dFreq, dBand, pBar, GeneratorSeeding::ContinueSequence, dRate);

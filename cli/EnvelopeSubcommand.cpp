@@ -1,6 +1,7 @@
 #include <string>
 
 #include "cli/CliArguments.h"
+#include "cli/ChannelRequest.h"
 #include "cli/ExitCode.h"
 #include "cli/MusicalTime.h"
 #include "cli/RhythmSettings.h"

@@ -30,13 +30,16 @@ bool NormalizeOfWord(const std::string& sWord, Normalize& eNormalize) {
 
 }  // namespace
 
-void ApplyOutputWords(const std::string& sBits, const std::string& sNormalize, bool bDither, OutputChoice& choice) {
-  DepthOfWord(sBits, choice.eDepth);
-  NormalizeOfWord(sNormalize, choice.eNormalize);
-  choice.bDither = bDither;
+bool ReadOutputChoice(CliArguments& args, const std::string& sOut, OutputChoice& choice) {
+  OutputWords words;
+  return ReadOutputChoice(args, sOut, words, choice);
 }
 
-bool ReadOutputChoice(CliArguments& args, const std::string& sOut, OutputChoice& choice) {
+bool ReadOutputChoice(CliArguments& args, const std::string& sOut, OutputWords& words, OutputChoice& choice) {
+  // Words that are none of the options' (a preset's are checked when read) leave choice as it is.
+  DepthOfWord(words.sBits, choice.eDepth);
+  NormalizeOfWord(words.sNormalize, choice.eNormalize);
+  choice.bDither = words.bDither;
   if (const std::string* pFormat = args.Value("--format")) {
     if (!SoundFileWriter::IsContainer(*pFormat))
       return args.Fail("--format: unknown format \"" + *pFormat + "\" (" + kContainers + ")");
@@ -46,15 +49,20 @@ bool ReadOutputChoice(CliArguments& args, const std::string& sOut, OutputChoice&
     if (choice.sContainer.empty())
       return args.Fail("-o " + sOut + ": unknown extension; --format names the format (" + kContainers + ")");
   }
-  if (const std::string* pBits = args.Value("--bits"); pBits && !DepthOfWord(*pBits, choice.eDepth))
-    return args.Fail("--bits: \"" + *pBits + "\" is none of 16, 24, 32, float");
+  if (const std::string* pBits = args.Value("--bits")) {
+    if (!DepthOfWord(*pBits, choice.eDepth))
+      return args.Fail("--bits: \"" + *pBits + "\" is none of 16, 24, 32, float");
+    words.sBits = *pBits;
+  }
   // Ogg Vorbis and Opus have no depth: --bits means nothing to them.
   if (!SoundFileWriter::HasDepth(choice.sContainer)) choice.eDepth = SampleDepth::Float;
   if (!SoundFileWriter::HoldsDepth(choice.sContainer, choice.eDepth))
     return args.Fail("--bits: " + choice.sContainer + " holds 16 or 24 bits");
-  if (const std::string* pNormalize = args.Value("--normalize");
-      pNormalize && !NormalizeOfWord(*pNormalize, choice.eNormalize))
-    return args.Fail("--normalize: \"" + *pNormalize + "\" is neither peak nor off");
-  if (args.Has("--dither")) choice.bDither = true;
+  if (const std::string* pNormalize = args.Value("--normalize")) {
+    if (!NormalizeOfWord(*pNormalize, choice.eNormalize))
+      return args.Fail("--normalize: \"" + *pNormalize + "\" is neither peak nor off");
+    words.sNormalize = *pNormalize;
+  }
+  if (args.Has("--dither")) choice.bDither = words.bDither = true;
   return true;
 }

@@ -19,17 +19,23 @@ struct OutputChoice {
   bool bDither = false;
 
   // The window's own file: 16-bit WAV, peak at 32767, truncated. Mono, it goes through the WAV writer.
-  bool IsWindowsWav() const {
+  bool IsWindowProgramWav() const {
     return sContainer == "wav" && eDepth == SampleDepth::Pcm16 && eNormalize == Normalize::Peak && !bDither;
   }
 };
 
+// Depth, level and dither as a run's settings hold them: the words --bits and --normalize take, and
+// whether --dither is given. The container follows the output's name, so it is none of them.
+struct OutputWords {
+  std::string sBits = "16";
+  std::string sNormalize = "peak";
+  bool bDither = false;
+};
+
 // The options --format NAME, --bits 16|24|32|float, --normalize peak|off and --dither, those of them the
 // subcommand knows, with the output's name sOut: the container is --format's, else the extension's (no
-// extension and standard output: WAV). An option left out keeps what choice holds. False on a usage error,
-// recorded in args.
+// extension and standard output: WAV). The options given replace their words; choice follows the words.
+// False on a usage error, recorded in args.
+bool ReadOutputChoice(CliArguments& args, const std::string& sOut, OutputWords& words, OutputChoice& choice);
+// The same from the default words.
 bool ReadOutputChoice(CliArguments& args, const std::string& sOut, OutputChoice& choice);
-
-// A preset's depth and level, as the words --bits and --normalize take (others are ignored), and its
-// dither: what choice holds before the options are read.
-void ApplyOutputWords(const std::string& sBits, const std::string& sNormalize, bool bDither, OutputChoice& choice);

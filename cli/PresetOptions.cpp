@@ -38,9 +38,3 @@ void CheckWritePresetOption(CliArguments& args) {
     if (sOther != "-" && IsSameFile(*pFile, sOther)) args.Fail("--write-preset would replace " + sOther);
 }
 
-bool WritePresetOption(const CliArguments& args, const RhythmSettings& settings) {
-  const std::string* pFile = args.Value("--write-preset");
-  if (!pFile || WritePreset(*pFile, settings)) return true;
-  Messages().ErrorBox("Can not create " + *pFile);
-  return false;
-}

@@ -11,8 +11,6 @@ class CliArguments;
 bool ReadPresetOption(CliArguments& args, RhythmSettings& settings);
 
 // --write-preset FILE needs a file name that is none of the run's other files (the input, -o,
-// --save-envelope): the preset is written last and would replace one of them. A usage error in args.
+// --save-envelope), as it would replace one of them. A usage error in args.
 void CheckWritePresetOption(CliArguments& args);
 
-// Writes the preset when --write-preset is given; false after "Can not create FILE".
-bool WritePresetOption(const CliArguments& args, const RhythmSettings& settings);

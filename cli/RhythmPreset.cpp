@@ -6,9 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "cli/KindName.h"
 #include "platform/FileFailure.h"
-#include "platform/SafeFileWriter.h"
+#include "rhythm/RhythmKinds.h"
 
 namespace {
 
@@ -88,13 +87,13 @@ const PresetKey kKeys[] = {
      [](const json& value, RhythmSettings& s, std::string& sShould) {
        sShould = "one of \"Amplitude\", \"Detonation\", \"Amp+Det\", \"Distortion\", \"Frequency\", \"Amp+Freq\"";
        if (!value.is_string()) return false;
-       const int iKind = KindFromName(value.get<std::string>());
+       const int iKind = RhythmKindFromName(value.get<std::string>());
        if (iKind < 0) return false;
        s.input.iKind = iKind;
        return true;
      },
      [](const RhythmSettings& s, json& value) {
-       value = KindName(s.input.iKind);
+       value = RhythmKindName(s.input.iKind);
        return true;
      }},
     {"period",
@@ -154,34 +153,34 @@ const PresetKey kKeys[] = {
        if (value.is_number_unsigned()) sWord = std::to_string(value.get<std::uint64_t>());
        else if (value.is_string()) sWord = value.get<std::string>();
        if (!IsBitsWord(sWord)) return false;
-       s.sBits = sWord;
+       s.output.sBits = sWord;
        return true;
      },
      [](const RhythmSettings& s, json& value) {
-       if (s.sBits == "float") value = s.sBits;
-       else value = std::stoi(s.sBits);
+       if (s.output.sBits == "float") value = s.output.sBits;
+       else value = std::stoi(s.output.sBits);
        return true;
      }},
     {"normalize",
      [](const json& value, RhythmSettings& s, std::string& sShould) {
        sShould = "\"peak\" or \"off\"";
        if (!value.is_string() || !IsNormalizeWord(value.get<std::string>())) return false;
-       s.sNormalize = value.get<std::string>();
+       s.output.sNormalize = value.get<std::string>();
        return true;
      },
      [](const RhythmSettings& s, json& value) {
-       value = s.sNormalize;
+       value = s.output.sNormalize;
        return true;
      }},
     {"dither",
      [](const json& value, RhythmSettings& s, std::string& sShould) {
        sShould = "true or false";
        if (!value.is_boolean()) return false;
-       s.bDither = value.get<bool>();
+       s.output.bDither = value.get<bool>();
        return true;
      },
      [](const RhythmSettings& s, json& value) {
-       value = s.bDither;
+       value = s.output.bDither;
        return true;
      }},
     {"envelope",
@@ -305,12 +304,4 @@ std::string PresetText(const RhythmSettings& settings) {
     pszSeparator = ",\n";
   }
   return sText + "\n}\n";
-}
-
-bool WritePreset(const std::string& sFile, const RhythmSettings& settings) {
-  const std::string sText = PresetText(settings);
-  SafeFileWriter writer(sFile.c_str());
-  if (!writer.IsOpen()) return false;
-  writer.Write(sText.data(), sText.size());
-  return writer.Commit();
 }

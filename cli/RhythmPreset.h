@@ -23,6 +23,3 @@ PresetReadResult ReadPreset(const std::string& sFile, RhythmSettings& settings, 
 
 // The settings as a preset file's text (every key; the seed only when there is one).
 std::string PresetText(const RhythmSettings& settings);
-
-// Writes PresetText to sFile through a temporary file, so that a failure leaves an existing file as it was.
-bool WritePreset(const std::string& sFile, const RhythmSettings& settings);

@@ -6,22 +6,21 @@
 #include <vector>
 
 #include "cli/ChannelRequest.h"
+#include "cli/OutputChoice.h"
 #include "rhythm/RhythmCommand.h"
 
-// Every setting that shapes the result of a rhythm run, as the run used it: the defaults, then a
-// preset's values, then the options given. The thread count is not one of them: it never changes a bit.
+// Every setting of a rhythm run, the one record of them: the defaults, then a preset's values, then the
+// options given are read into it, the passes run from it and --write-preset writes it, so that a setting
+// kept anywhere else could not slip out of the preset. The thread count is held for the pass but is no
+// preset key: it never changes a bit.
 struct RhythmSettings {
-  RhythmCommandInput input;           // period, max. delay, deviations, kind (its iThreads is not kept)
+  RhythmCommandInput input;           // period, max. delay, deviations, kind; the pass's threads
   float fModFreq = 100, fModBand = 40;  // the Model dialog's values, Hz
   std::int64_t iPasses = 1;
   std::optional<std::uint32_t> seed;  // absent until drawn or given
   std::string sChannel = "all";       // the word --channel takes (a one-channel file ignores it)
-  std::vector<double> envelope;       // every point, seam included; empty: the flat starting envelope
-  // How the result is written, as the words --bits and --normalize take and --dither; the container
-  // follows the output's name, so it is not a setting.
-  std::string sBits = "16";
-  std::string sNormalize = "peak";
-  bool bDither = false;
+  std::vector<double> envelope;       // every point, seam included, before the first pass; empty: not chosen yet
+  OutputWords output;                 // how the result is written
 };
 
 // The envelope of the command line: the strip's 369 editable points and the seam.
@@ -30,11 +29,10 @@ constexpr int kEnvelopePoints = 369;
 // The most passes a run may ask for.
 constexpr std::int64_t kMaxPasses = 1000000;
 
-// The channel a --channel word keeps: "left" 0, "right" 1 (of a two-channel file, as the window's dialog),
-// a number N from 1 to 1024 the channel N - 1; -1 for any other word.
-int ChannelIndex(const std::string& sWord);
-// The words --channel takes, for messages (ChannelRequestFromWord's).
-extern const char* const kChannelWords;
+// The dither's seed, from the run's seed, apart from the rhythm's draws.
+inline std::uint64_t DitherSeed(const RhythmSettings& settings) {
+  return 0xD1B54A32D192ED03ull ^ settings.seed.value_or(0);
+}
 
 // Whether sWord is one that --bits ("16", "24", "32", "float") or --normalize ("peak", "off") takes.
 bool IsBitsWord(const std::string& sWord);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "cli/CannotCreate.h"
 #include "cli/SoundFiles.h"
 #include "platform/FileFailure.h"
 #include "platform/SafeFileWriter.h"
@@ -21,7 +22,7 @@ namespace {
 
 constexpr int kPieceFrames = 1 << 16;
 // The most samples the window's writer puts in one RIFF file; a longer WAV goes to RF64.
-constexpr std::int64_t kMaxWindowsWavSamples = (0xFFFFFFFFLL - 36) / 2;
+constexpr std::int64_t kMaxWindowProgramWavSamples = (0xFFFFFFFFLL - 36) / 2;
 
 // A temporary file without a name (removed by the system when closed), for outputs that cannot seek.
 int OpenSpool() {
@@ -72,9 +73,13 @@ bool WriteToStdout(const void* pData, std::size_t nBytes) {
   return true;
 }
 
-// The window's writer, fed with the frames' 16-bit samples.
-bool WriteWindowsWav(const std::string& sOut, int iRate, std::int64_t nFrames, FrameSource& frames) {
-  WaveSignal signal(nullptr);
+bool IsWindowProgramRoute(const OutputChoice& choice, int nChannels, std::int64_t nFrames) {
+  return choice.sContainer == "wav" && choice.eDepth == SampleDepth::Pcm16 && nChannels == 1 &&
+         nFrames <= kMaxWindowProgramWavSamples;
+}
+
+// The window's signal, filled with the frames' 16-bit samples for its writer.
+void FillWindowProgramSignal(WaveSignal& signal, int iRate, std::int64_t nFrames, FrameSource& frames) {
   signal.SetLength(static_cast<int>(nFrames));
   signal.SetMonoFormat(iRate);
   std::vector<std::int32_t> piece(kPieceFrames);
@@ -84,47 +89,59 @@ bool WriteWindowsWav(const std::string& sOut, int iRate, std::int64_t nFrames, F
     std::int16_t* p = signal.GetData(static_cast<int>(i));
     for (int k = 0; k < n; ++k) p[k] = static_cast<std::int16_t>(piece[k] >> 16);
   }
-  return SaveSound(sOut, signal);
 }
 
-}  // namespace
-
-bool WriteSound(const std::string& sOut, const OutputChoice& choice, int iRate, int nChannels, std::int64_t nFrames,
-                FrameSource& frames) {
-  if (choice.sContainer == "wav" && choice.eDepth == SampleDepth::Pcm16 && nChannels == 1 &&
-      nFrames <= kMaxWindowsWavSamples)
-    return WriteWindowsWav(sOut, iRate, nFrames, frames);
-
+SoundFileLayout LayoutOf(const OutputChoice& choice, int iRate, int nChannels, std::int64_t nFrames) {
   SoundFileLayout layout;
   layout.sContainer = choice.sContainer;
   layout.eDepth = choice.eDepth;
   layout.iRate = iRate;
   layout.nChannels = nChannels;
   layout.nFrames = nFrames;
+  return layout;
+}
+
+bool WriteSoundToStdout(const OutputChoice& choice, int iRate, int nChannels, std::int64_t nFrames,
+                        FrameSource& frames) {
+  if (IsWindowProgramRoute(choice, nChannels, nFrames)) {
+    WaveSignal signal(nullptr);
+    FillWindowProgramSignal(signal, iRate, nFrames, frames);
+    return SaveSound("-", signal);
+  }
   std::string sReason;
-  if (sOut == "-") {
-    std::fflush(stdout);
-    if (WriteSpooled(layout, frames, WriteToStdout, sReason)) return true;
-    NoteFileFailure(sReason.c_str());
-    Messages().ErrorBox("Can not create standard output");
-    return false;
+  std::fflush(stdout);
+  if (WriteSpooled(LayoutOf(choice, iRate, nChannels, nFrames), frames, WriteToStdout, sReason)) return true;
+  NoteFileFailure(sReason.c_str());
+  Messages().ErrorBox("Can not create standard output");
+  return false;
+}
+
+}  // namespace
+
+bool WriteSoundTo(SafeFileWriter& writer, const OutputChoice& choice, int iRate, int nChannels,
+                  std::int64_t nFrames, FrameSource& frames, std::string& sReason) {
+  if (IsWindowProgramRoute(choice, nChannels, nFrames)) {
+    WaveSignal signal(nullptr);
+    FillWindowProgramSignal(signal, iRate, nFrames, frames);
+    return signal.SaveTo(writer);
   }
+  const SoundFileLayout layout = LayoutOf(choice, iRate, nChannels, nFrames);
+  struct stat st;
+  // A pipe or a device is written in place and cannot seek: the file is made aside, then copied.
+  if (fstat(writer.Descriptor(), &st) == 0 && S_ISREG(st.st_mode))
+    return SoundFileWriter::Write(writer.Descriptor(), layout, frames, sReason);
+  return WriteSpooled(layout, frames, [&writer](const void* p, std::size_t n) { return writer.Write(p, n); },
+                      sReason);
+}
+
+bool WriteSound(const std::string& sOut, const OutputChoice& choice, int iRate, int nChannels, std::int64_t nFrames,
+                FrameSource& frames) {
+  if (sOut == "-") return WriteSoundToStdout(choice, iRate, nChannels, nFrames, frames);
   SafeFileWriter writer(sOut.c_str());
-  bool bOk = writer.IsOpen();
-  if (bOk) {
-    struct stat st;
-    // A pipe or a device is written in place and cannot seek: the file is made aside, then copied.
-    if (fstat(writer.Descriptor(), &st) == 0 && S_ISREG(st.st_mode))
-      bOk = SoundFileWriter::Write(writer.Descriptor(), layout, frames, sReason);
-    else
-      bOk = WriteSpooled(layout, frames, [&writer](const void* p, std::size_t n) { return writer.Write(p, n); },
-                         sReason);
-    if (bOk) bOk = writer.Commit();
-  }
-  if (!bOk) {
-    if (!sReason.empty()) NoteFileFailure(sReason.c_str());  // unless the safe writer noted a cause first
-    Messages().ErrorBox("Can not create " + sOut);
-  }
+  std::string sReason;
+  const bool bOk =
+      writer.IsOpen() && WriteSoundTo(writer, choice, iRate, nChannels, nFrames, frames, sReason) && writer.Commit();
+  if (!bOk) ReportCannotCreate(sOut, sReason);
   return bOk;
 }
 

@@ -6,6 +6,7 @@
 #include "cli/OutputChoice.h"
 
 class FrameSource;
+class SafeFileWriter;
 
 // Writes a sound of nChannels × nFrames from frames to sOut, a path or "-" for standard output. A mono
 // 16-bit WAV goes through the window's writer (its 44-byte header), anything else through libsndfile.
@@ -14,6 +15,11 @@ class FrameSource;
 // gives false.
 bool WriteSound(const std::string& sOut, const OutputChoice& choice, int iRate, int nChannels, std::int64_t nFrames,
                 FrameSource& frames);
+
+// The same file into an open writer that the caller finishes and commits (a file, never standard
+// output). False on a failure, with libsndfile's reason in sReason when it gave one; no message.
+bool WriteSoundTo(SafeFileWriter& writer, const OutputChoice& choice, int iRate, int nChannels,
+                  std::int64_t nFrames, FrameSource& frames, std::string& sReason);
 
 // "Warning: N samples clipped" on stderr when N is not 0.
 void WarnClipped(std::int64_t nClipped);

@@ -164,10 +164,10 @@ bool SafeFileWriter::OpenNamed() {
   });
 }
 
-// Gives the complete unnamed file a name: a new target at once (nothing to replace), otherwise a
-// temporary name that the rename then takes over.
-bool SafeFileWriter::NameTemporary() {
-  if (!m_bKeepMode) {
+// Gives the complete unnamed file a name: a new target at once (nothing to replace) when the file may be
+// put in place now, otherwise a temporary name that the rename then takes over.
+bool SafeFileWriter::NameTemporary(bool bMayTakeTargetName) {
+  if (!m_bKeepMode && bMayTakeTargetName) {
     if (LinkUnnamed(m_iFd, m_iDirFd, m_sName.c_str())) return true;
     if (errno != EEXIST) {  // a file appeared there meanwhile: replace it, as the rename would
       NoteFileFailure(errno);
@@ -212,7 +212,8 @@ bool SafeFileWriter::Write(const void* pData, std::size_t nBytes) {
   return true;
 }
 
-bool SafeFileWriter::Commit() {
+bool SafeFileWriter::Complete(bool bMayTakeTargetName) {
+  if (m_bComplete) return true;
   if (m_iFd < 0 || m_bFailed) {
     Discard();
     return false;
@@ -220,9 +221,12 @@ bool SafeFileWriter::Commit() {
   if (m_bInPlace) {
     const int iFd = m_iFd;
     m_iFd = -1;
-    if (close(iFd) == 0) return true;
-    NoteFileFailure(errno);
-    return false;
+    if (close(iFd) != 0) {
+      NoteFileFailure(errno);
+      return false;
+    }
+    m_bComplete = true;
+    return true;
   }
   bool bOk = fsync(m_iFd) == 0;
   if (!bOk) NoteFileFailure(errno);
@@ -233,18 +237,28 @@ bool SafeFileWriter::Commit() {
     bOk = fchmod(m_iFd, m_iMode) == 0;
     if (!bOk) NoteFileFailure(errno);
   }
-  if (bOk && m_bUnnamed) bOk = NameTemporary();
+  if (bOk && m_bUnnamed) bOk = NameTemporary(bMayTakeTargetName);
   const int iFd = m_iFd;
   m_iFd = -1;
   if (close(iFd) != 0 && bOk) {
     NoteFileFailure(errno);
     bOk = false;
   }
-  if (bOk && !m_sTemp.empty()) {
-    bOk = renameat(m_iDirFd, m_sTemp.c_str(), m_iDirFd, m_sName.c_str()) == 0;
-    if (!bOk) NoteFileFailure(errno);
-  }
   if (!bOk) {
+    Discard();
+    return false;
+  }
+  m_bComplete = true;
+  return true;
+}
+
+bool SafeFileWriter::Finish() { return Complete(false); }
+
+bool SafeFileWriter::Commit() {
+  if (!Complete(true)) return false;
+  if (m_bInPlace) return true;
+  if (!m_sTemp.empty() && renameat(m_iDirFd, m_sTemp.c_str(), m_iDirFd, m_sName.c_str()) != 0) {
+    NoteFileFailure(errno);
     Discard();
     return false;
   }

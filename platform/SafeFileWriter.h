@@ -15,8 +15,8 @@
 // written in place, as a plain open-and-truncate would.
 //
 // Nothing is left behind: the new file has no name until it is complete (O_TMPFILE), and a name only for
-// the instant between naming it and renaming it over the target; a SIGINT, SIGTERM or SIGHUP then removes
-// it. Where the file system has no unnamed files, the new file is named from the start (a short hidden
+// the instant between naming it and renaming it over the target (from Finish to Commit); a SIGINT, SIGTERM
+// or SIGHUP then removes it. Where the file system has no unnamed files, the new file is named from the start (a short hidden
 // name, so that any target name the file system takes can be saved) and only those signals remove it.
 // Why a failure happened is noted for LastFileFailure().
 class SafeFileWriter {
@@ -32,8 +32,13 @@ class SafeFileWriter {
   int Descriptor() const { return m_iFd; }
   // False once any write has failed; later writes do nothing.
   bool Write(const void* pData, std::size_t nBytes);
+  // Completes the file beside the target (its bytes on the disk, its permissions set, a temporary name
+  // given) without touching the target, so that only the rename is left: several files can be finished
+  // first and then put in place together. False, the temporary file removed, when that fails. A file
+  // written in place is finished once closed.
+  bool Finish();
   // True only when the target now holds every byte written; otherwise the target is as it was (unless it
-  // is written in place).
+  // is written in place). Finishes the file first when Finish was not called.
   bool Commit();
 
   // Tests use the named fallback on file systems that have unnamed files.
@@ -42,7 +47,8 @@ class SafeFileWriter {
  private:
   bool WithFreshName(const std::function<bool(const char* pszName)>& fnMake);
   bool OpenNamed();
-  bool NameTemporary();
+  bool Complete(bool bMayTakeTargetName);
+  bool NameTemporary(bool bMayTakeTargetName);
   void Discard();
 
   std::string m_sTarget;
@@ -52,6 +58,7 @@ class SafeFileWriter {
   int m_iSlot = -1;  // the temporary name's guard against signals
   int m_iFd = -1;
   bool m_bFailed = false;
+  bool m_bComplete = false;  // finished: only the rename is left
   bool m_bInPlace = false;
   bool m_bUnnamed = false;
   bool m_bKeepMode = false;

@@ -43,12 +43,14 @@ bool WriteWave(const WAVEFORMATEX& format, const std::int16_t* pSamples, int nSa
 
 bool WaveSignal::Save(const char* pszFileName) {
   SafeFileWriter writer(pszFileName);
-  const bool bOk = writer.IsOpen() &&
-                   WriteWave(m_Format, m_pSamples, m_nSamples,
-                             [&writer](const void* p, std::size_t n) { return writer.Write(p, n); }) &&
-                   writer.Commit();
+  const bool bOk = writer.IsOpen() && SaveTo(writer) && writer.Commit();
   if (!bOk) Messages().ErrorBox(std::string("Can not create ") + (pszFileName ? pszFileName : ""));
   return bOk;
+}
+
+bool WaveSignal::SaveTo(SafeFileWriter& writer) const {
+  return WriteWave(m_Format, m_pSamples, m_nSamples,
+                   [&writer](const void* p, std::size_t n) { return writer.Write(p, n); });
 }
 
 bool WaveSignal::WriteTo(std::ostream& os) const {

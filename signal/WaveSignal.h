@@ -8,6 +8,7 @@
 #include "signal/WaveFormat.h"
 
 class Block;
+class SafeFileWriter;
 struct TRect;
 
 // The current sound: mono signed 16-bit samples and the format record that describes them. The sampling
@@ -36,6 +37,8 @@ class WaveSignal : public TSignalBase {
   // Frees the old samples and allocates nSamples zeros; the format is not changed.
   virtual void SetLength(int nSamples);
 
+  // The same bytes as Save into a writer that the caller finishes and commits. No message.
+  bool SaveTo(SafeFileWriter& writer) const;
   // The same bytes as Save, written to a stream that is already open (standard output). No message:
   // the caller reports a false result.
   bool WriteTo(std::ostream& os) const;

@@ -77,11 +77,4 @@ TEST(CliErrors, StatusMessageAndNoOutput) {
     EXPECT_TRUE(Text(sOut) == "keep");
     EXPECT_EQ(folder.Names(), namesBefore);
   }
-
-  // The envelope is written after the sound: when it cannot be, the status says so, and the sound that
-  // was written is whole.
-  const CliResult r = RunCli({"rhythm", sSource, "-o", sOut, "--save-envelope", folder / "no-such-folder/e.env"});
-  EXPECT_EQ(r.iStatus, 1);
-  EXPECT_EQ(r.sErr, "Error: Can not create " + (folder / "no-such-folder/e.env") + ": No such file or directory\n");
-  EXPECT_EQ(Text(sOut).size(), 44u + 2 * 3000);
 }

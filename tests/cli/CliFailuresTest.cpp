@@ -63,11 +63,50 @@ TEST(CliFailures, FileFailuresSayWhy) {
   });
   EXPECT_EQ(full.iStatus, 1);
   EXPECT_EQ(full.sErr, "Error: Can not create standard output: No space left on device\n");
+}
 
-  // The envelope after a sound that was written: its own cause.
-  const CliResult r = RunCli({"rhythm", sSource, "-o", folder / "o.wav", "--save-envelope", folder / "nowhere/e.env"});
-  EXPECT_EQ(r.iStatus, 1);
-  EXPECT_EQ(r.sErr, "Error: Can not create " + (folder / "nowhere/e.env") + ": No such file or directory\n");
+// A run's files are made in full before any of them replaces its target: when one of them (the sound, the
+// envelope, the preset) cannot be made, its message names it with the cause, and every old file keeps its
+// bytes; standard output gets nothing. Nothing else is left in the folder.
+TEST(CliFailures, AFileThatCannotBeMadeReplacesNone) {
+  TempFolder folder;
+  const std::string sSource = WriteSource(folder, "source.wav", 3000);
+  const std::string sOut = folder / "out.wav", sEnvelope = folder / "e.env", sPreset = folder / "p.json";
+  const std::string sNowhere = folder / "nowhere";
+  struct Case {
+    std::string sOut, sEnvelope, sPreset;
+    std::string sFailing;
+  };
+  const Case cases[] = {
+      {sOut, "", sNowhere + "/p.json", sNowhere + "/p.json"},
+      {sOut, sNowhere + "/e.env", "", sNowhere + "/e.env"},
+      {sOut, sEnvelope, sNowhere + "/p.json", sNowhere + "/p.json"},
+      {sOut, sNowhere + "/e.env", sPreset, sNowhere + "/e.env"},
+      {sNowhere + "/o.wav", sEnvelope, sPreset, sNowhere + "/o.wav"},
+      {"-", sEnvelope, sNowhere + "/p.json", sNowhere + "/p.json"},
+      {"-", sNowhere + "/e.env", sPreset, sNowhere + "/e.env"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sOut + " " + c.sEnvelope + " " + c.sPreset);
+    for (const std::string& s : {sOut, sEnvelope, sPreset}) Put(s, "old");
+    const std::vector<std::string> before = folder.Names();
+    std::vector<std::string> words = {"rhythm", sSource, "-o", c.sOut, "--seed", "1"};
+    if (!c.sEnvelope.empty()) words.insert(words.end(), {"--save-envelope", c.sEnvelope});
+    if (!c.sPreset.empty()) words.insert(words.end(), {"--write-preset", c.sPreset});
+    const CliResult r = RunCli(words);
+    EXPECT_EQ(r.iStatus, 1);
+    EXPECT_EQ(r.sErr, "Error: Can not create " + c.sFailing + ": No such file or directory\n");
+    EXPECT_EQ(r.sOut, "");
+    for (const std::string& s : {sOut, sEnvelope, sPreset}) EXPECT_EQ(Text(s), "old") << s;
+    EXPECT_EQ(folder.Names(), before);
+  }
+  // With every file in reach, all three are replaced.
+  const CliResult r =
+      RunCli({"rhythm", sSource, "-o", sOut, "--seed", "1", "--save-envelope", sEnvelope, "--write-preset", sPreset});
+  EXPECT_EQ(r.iStatus, 0) << r.sErr;
+  EXPECT_EQ(Text(sOut).size(), 44u + 2 * 3000);
+  EXPECT_EQ(Text(sEnvelope).size(), 32u + 8u * 370u);
+  EXPECT_EQ(Text(sPreset).rfind("{\n  \"tamborel_preset\": 1,", 0), 0u);
 }
 
 // Permissions, as an ordinary user also when the suite runs as root.

@@ -104,3 +104,50 @@ TEST(CliPinnedBytes, WaveReaderFilesGiveTheBytesTheyAlwaysGave) {
   EXPECT_EQ(RunCli({"info", sEightQuad}).sOut,
             "samples=6000\nrate=11025\nseconds=0.544218\nchannels=4\nbits=8\nformat=wav\nsubtype=pcm8\n");
 }
+
+// The presets the program wrote before a run's settings became one record, for runs that touch every key:
+// the new code writes the same bytes.
+TEST(CliPinnedBytes, PresetsGiveTheBytesTheyAlwaysGave) {
+  TempFolder folder;
+  const std::string sMono = WriteSource(folder, "mono.wav", 6000);
+  const std::string sStereo = folder / "stereo.wav";
+  WriteBytes(sStereo, [] {
+    const std::string s = wavetest::Wave(1, 2, 22050, 16, Interleaved16(5000, 2));
+    return std::vector<std::uint8_t>(s.begin(), s.end());
+  }());
+  Block ten(10);
+  for (int i = 0; i < 10; ++i) ten[i] = (i * 7) % 10 - 3.5;
+  ASSERT_TRUE(ten.Save((folder / "ten.env").c_str()));
+  const std::string sFirst = folder / "first.json";
+  struct Case {
+    std::vector<std::string> words;
+    std::uint64_t uExpected;
+  };
+  const Case cases[] = {
+      {{"rhythm", sMono, "-o", folder / "a.wav", "--seed", "7"}, 3369801572707720532ull},
+      {{"rhythm", sMono, "-o", folder / "b.flac", "--period", "0.013", "--max-delay", "2.5", "--time-dev", "33",
+        "--magn-dev", "7", "--kind", "frequency", "--mod-freq", "250", "--mod-band", "60", "--passes", "2",
+        "--seed", "99", "--shape", "saw-up", "--bits", "24", "--normalize", "off", "--dither", "--threads", "2"},
+       11562564942103915722ull},
+      {{"rhythm", sStereo, "-o", folder / "c.ogg", "--bpm", "120", "--note", "1/8t", "--envelope",
+        folder / "ten.env", "--channel", "each", "--seed", "4294967295", "--kind", "Distortion"},
+       6230881244511291912ull},
+      {{"rhythm", sStereo, "-o", folder / "d.wav", "--channel", "2", "--test-envelope", "--seed", "0", "--bits",
+        "float", "--period", "1e-2", "--magn-dev", "0.1"},
+       16594864232629122967ull},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words[3]);
+    std::vector<std::string> words = c.words;
+    words.insert(words.end(), {"--write-preset", sFirst});
+    const CliResult r = RunCli(words);
+    ASSERT_EQ(r.iStatus, 0) << r.sErr;
+    const std::string sPreset = Text(sFirst);
+    EXPECT_EQ(Fingerprint(sPreset), c.uExpected);
+    // Read back beside an option that changes nothing, the preset is written again as it was.
+    const CliResult again = RunCli({"rhythm", c.words[1], "-o", c.words[3], "--preset", sFirst, "--threads", "3",
+                                    "--write-preset", folder / "again.json"});
+    ASSERT_EQ(again.iStatus, 0) << again.sErr;
+    EXPECT_TRUE(Text(folder / "again.json") == sPreset);
+  }
+}

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -322,4 +325,74 @@ TEST(CliPreset, WritePresetRefusals) {
   const CliResult r = RunCli({"rhythm", sSource, "-o", sOut, "--write-preset", folder / "no-such-folder/p.json"});
   EXPECT_EQ(r.iStatus, 1);
   EXPECT_EQ(r.sErr, "Error: Can not create " + (folder / "no-such-folder/p.json") + ": No such file or directory\n");
+}
+
+// Every option of rhythm --help that shapes the result comes back with the preset: a run with it differs
+// from one without, and its preset alone makes the same bytes again. The options are read from the help,
+// so a new one fails here until it has a case (and a preset key) or is exempt, with its reason, below.
+TEST(CliPreset, EveryOptionThatShapesTheResultIsInThePreset) {
+  // Options that never change a byte of the sound.
+  const std::map<std::string, std::string> exempt = {
+      {"-o", "names the sound's file"},
+      {"--threads", "the result is the same for every count"},
+      {"--format", "the container follows the output's name, as -o's extension does"},
+      {"--save-envelope", "writes a file beside the sound"},
+      {"--write-preset", "writes a file beside the sound"},
+      {"--preset", "reads the settings themselves"},
+  };
+  TempFolder folder;
+  std::string sFrames;
+  for (int i = 0; i < 6000; ++i)
+    sFrames += wavetest::Samples16({(i * 37) % 3001 - 1500, ((i * 11) % 200 - 100) * (i % 3 == 0 ? 90 : 10)});
+  const std::string sStereo = folder / "stereo.wav";
+  WriteText(sStereo, wavetest::Wave(1, 2, 22050, 16, sFrames));
+  Block ten(10);
+  for (int i = 0; i < 10; ++i) ten[i] = (i * 7) % 10 - 3.5;
+  ASSERT_TRUE(ten.Save((folder / "ten.env").c_str()));
+  struct Case {
+    std::vector<std::string> base;    // what the option needs beside it to matter
+    std::vector<std::string> option;  // the option with a value that is not its default
+  };
+  const std::map<std::string, Case> cases = {
+      {"--period", {{}, {"--period", "0.05"}}},
+      {"--bpm", {{}, {"--bpm", "300"}}},
+      {"--note", {{"--bpm", "300"}, {"--note", "1/8"}}},
+      {"--max-delay", {{}, {"--max-delay", "30"}}},
+      {"--time-dev", {{"--period", "0.05"}, {"--time-dev", "40"}}},
+      {"--magn-dev", {{"--period", "0.05"}, {"--magn-dev", "40"}}},
+      {"--kind", {{}, {"--kind", "Distortion"}}},
+      {"--envelope", {{}, {"--envelope", folder / "ten.env"}}},
+      {"--test-envelope", {{}, {"--test-envelope"}}},
+      {"--shape", {{}, {"--shape", "sine"}}},
+      {"--mod-freq", {{"--kind", "Frequency"}, {"--mod-freq", "300"}}},
+      {"--mod-band", {{"--kind", "Frequency"}, {"--mod-band", "5"}}},
+      {"--channel", {{}, {"--channel", "each"}}},
+      {"--passes", {{}, {"--passes", "2"}}},
+      {"--seed", {{}, {"--seed", "6"}}},  // after the runs' own --seed 5
+      {"--bits", {{}, {"--bits", "24"}}},
+      {"--normalize", {{}, {"--normalize", "off"}}},
+      {"--dither", {{}, {"--dither"}}},
+  };
+
+  const std::string sHelp = RunOk({"rhythm", "--help"}).sOut;
+  std::istringstream lines(sHelp);
+  std::set<std::string> options;
+  for (std::string sLine; std::getline(lines, sLine);)
+    if (sLine.rfind("  -", 0) == 0) options.insert(sLine.substr(2, sLine.find(' ', 2) - 2));
+  ASSERT_GT(options.size(), exempt.size());
+  for (const auto& [sOption, sReason] : exempt) EXPECT_TRUE(options.count(sOption)) << sOption << " left the help";
+  for (const auto& [sOption, c] : cases) EXPECT_TRUE(options.count(sOption)) << sOption << " left the help";
+
+  for (const std::string& sOption : options) {
+    if (exempt.count(sOption)) continue;
+    SCOPED_TRACE(sOption);
+    const auto it = cases.find(sOption);
+    ASSERT_NE(it, cases.end()) << sOption << " has no preset case and is not exempt";
+    const std::vector<std::string> run = Concat({"rhythm", sStereo, "--seed", "5"}, it->second.base);
+    RunOk(Concat(run, {"-o", folder / "without.wav"}));
+    RunOk(Concat(Concat(run, it->second.option), {"-o", folder / "with.wav", "--write-preset", folder / "p.json"}));
+    RunOk({"rhythm", sStereo, "-o", folder / "again.wav", "--preset", folder / "p.json"});
+    EXPECT_TRUE(Text(folder / "with.wav") != Text(folder / "without.wav")) << "the case's option changes nothing";
+    EXPECT_TRUE(Text(folder / "again.wav") == Text(folder / "with.wav"));
+  }
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <csignal>
 #include <string>
 #include <thread>
@@ -138,6 +139,34 @@ TEST_P(SafeFileWriterTest, SavesNamesUpToTheFileSystemsLimit) {
   EXPECT_FALSE(SaveBytes(m_Dir / std::string(256, 'a'), 100));
   EXPECT_EQ(LastFileFailure(), "File name too long");
   EXPECT_TRUE(m_Dir.Names().empty());
+}
+
+// Finished files touch no target until committed: an old file keeps its bytes, a new one is not there yet,
+// and a finished file never committed leaves nothing behind; committed, each holds its new bytes.
+TEST_P(SafeFileWriterTest, FinishedFilesWaitForTheirCommit) {
+  const std::string sOld = m_Dir / "old.wav", sNew = m_Dir / "new.wav";
+  for (const bool bCommit : {false, true}) {
+    SCOPED_TRACE(bCommit ? "committed" : "dropped");
+    WriteBytes(sOld, kOld);
+    {
+      SafeFileWriter old(sOld.c_str()), fresh(sNew.c_str());
+      ASSERT_TRUE(old.Write("one", 3));
+      ASSERT_TRUE(fresh.Write("two", 3));
+      ASSERT_TRUE(old.Finish());
+      ASSERT_TRUE(fresh.Finish());
+      EXPECT_EQ(ReadBytes(sOld), kOld);
+      EXPECT_EQ(SizeOf(sNew), 0u);
+      EXPECT_FALSE(std::filesystem::exists(sNew));
+      if (bCommit) {
+        EXPECT_TRUE(old.Commit());
+        EXPECT_TRUE(fresh.Commit());
+      }
+    }
+    EXPECT_EQ(ReadBytes(sOld), bCommit ? (std::vector<std::uint8_t>{'o', 'n', 'e'}) : kOld);
+    EXPECT_EQ(m_Dir.Names(), bCommit ? (std::vector<std::string>{"new.wav", "old.wav"})
+                                     : std::vector<std::string>{"old.wav"});
+  }
+  EXPECT_EQ(ReadBytes(sNew), (std::vector<std::uint8_t>{'t', 'w', 'o'}));
 }
 
 TEST_P(SafeFileWriterTest, NewFilesGetThePlainCreatesPermissions) {

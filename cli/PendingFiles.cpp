@@ -1,0 +1,34 @@
+#include "cli/PendingFiles.h"
+
+#include "cli/CannotCreate.h"
+#include "platform/SafeFileWriter.h"
+
+PendingFiles::PendingFiles() = default;
+PendingFiles::~PendingFiles() = default;
+
+bool PendingFiles::Add(const std::string& sFile,
+                       const std::function<bool(SafeFileWriter& writer, std::string& sReason)>& fnWrite) {
+  auto pWriter = std::make_unique<SafeFileWriter>(sFile.c_str());
+  std::string sReason;
+  if (!pWriter->IsOpen() || !fnWrite(*pWriter, sReason)) {
+    ReportCannotCreate(sFile, sReason);
+    return false;
+  }
+  m_Files.push_back(sFile);
+  m_Writers.push_back(std::move(pWriter));
+  return true;
+}
+
+bool PendingFiles::Commit() {
+  for (std::size_t i = 0; i < m_Writers.size(); ++i)
+    if (!m_Writers[i]->Finish()) {
+      ReportCannotCreate(m_Files[i], "");
+      return false;
+    }
+  for (std::size_t i = 0; i < m_Writers.size(); ++i)
+    if (!m_Writers[i]->Commit()) {
+      ReportCannotCreate(m_Files[i], "");
+      return false;
+    }
+  return true;
+}

@@ -1,0 +1,76 @@
+#include "cli/RhythmResultFiles.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "cli/PendingFiles.h"
+#include "cli/RhythmPreset.h"
+#include "cli/SoundFiles.h"
+#include "cli/SoundOutput.h"
+#include "platform/SafeFileWriter.h"
+#include "signal/WaveSignal.h"
+
+namespace {
+
+// The sound the result holds: the window's signal, the last pass's samples, or the sound as it was when
+// the last pass was silent.
+class ResultSound {
+ public:
+  ResultSound(const RhythmRun& run, RhythmResult& result) : m_Output(run.output), m_Result(result) {
+    PlanarSound& planar = result.sound.planar;
+    if (!result.sound.pSignal && !result.pFrames) {
+      std::vector<const double*> channels;
+      for (const std::vector<double>& channel : planar.channels) channels.push_back(channel.data());
+      m_pKept = std::make_unique<ResultFrames<double>>(channels, planar.Frames(), run.output,
+                                                       DitherSeed(run.settings));
+    }
+  }
+
+  // To a file's writer, or to standard output (after its own message on a failure) when there is none.
+  bool Put(SafeFileWriter* pWriter, std::string& sReason) {
+    if (WaveSignal* pSignal = m_Result.sound.pSignal.get())
+      return pWriter ? pSignal->SaveTo(*pWriter) : SaveSound("-", *pSignal);
+    const PlanarSound& planar = m_Result.sound.planar;
+    FrameSource& frames = m_pKept ? static_cast<FrameSource&>(*m_pKept) : *m_Result.pFrames;
+    if (pWriter)
+      return WriteSoundTo(*pWriter, m_Output, planar.iRate, planar.Channels(), planar.Frames(), frames, sReason);
+    return WriteSound("-", m_Output, planar.iRate, planar.Channels(), planar.Frames(), frames);
+  }
+
+  std::int64_t Clipped() const {
+    if (m_Result.sound.pSignal) return 0;
+    return m_pKept ? m_pKept->Clipped() : m_Result.pFrames->Clipped();
+  }
+
+ private:
+  const OutputChoice& m_Output;
+  RhythmResult& m_Result;
+  std::unique_ptr<ResultFrames<double>> m_pKept;
+};
+
+}  // namespace
+
+bool WriteRhythmResult(const RhythmRun& run, RhythmResult& result) {
+  ResultSound sound(run, result);
+  PendingFiles files;
+  // In the order their failures are told: the sound, the envelope, the preset.
+  const bool bToStdout = run.sOut == "-";
+  if (!bToStdout &&
+      !files.Add(run.sOut, [&](SafeFileWriter& writer, std::string& sReason) { return sound.Put(&writer, sReason); }))
+    return false;
+  if (!run.sEnvelopeFile.empty() && !files.Add(run.sEnvelopeFile, [&](SafeFileWriter& writer, std::string&) {
+        return result.envelope.SaveTo(writer);
+      }))
+    return false;
+  if (!run.sPresetFile.empty() && !files.Add(run.sPresetFile, [&](SafeFileWriter& writer, std::string&) {
+        const std::string sText = PresetText(run.settings);
+        return writer.Write(sText.data(), sText.size());
+      }))
+    return false;
+  std::string sUnused;
+  if (bToStdout && !sound.Put(nullptr, sUnused)) return false;
+  if (!files.Commit()) return false;
+  WarnClipped(sound.Clipped());
+  return true;
+}

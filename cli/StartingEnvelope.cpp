@@ -1,0 +1,31 @@
+#include "cli/StartingEnvelope.h"
+
+#include <algorithm>
+
+#include "platform/TMessages.h"
+#include "rhythm/SeamlessCo.h"
+#include "rhythm/TestPattern.h"
+
+bool ChooseStartingEnvelope(const EnvelopeSource& source, std::vector<double>& envelope) {
+  SeamlessCo chosen(kEnvelopePoints, 0.5);
+  switch (source.eOrigin) {
+    case EnvelopeSource::Origin::Settings:
+      std::copy(envelope.begin(), envelope.end(), chosen.Data());
+      break;
+    case EnvelopeSource::Origin::TestPattern:
+      SetTestPattern(chosen);
+      break;
+    case EnvelopeSource::Origin::Shape:
+      SetEnvelopeShape(chosen, source.eShape);
+      break;
+    case EnvelopeSource::Origin::File:
+      if (!chosen.Import(source.sFile.c_str())) {
+        Messages().ErrorBox("Can not import " + source.sFile +
+                            " (no block file, or its values are flat or not finite)");
+        return false;
+      }
+      break;
+  }
+  envelope.assign(chosen.Data(), chosen.Data() + chosen.GetSize());
+  return true;
+}
