@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 TEnvelopeShapeMenu::TEnvelopeShapeMenu(QWidget* pStrip, std::function<void(EnvelopeShape)> fChoose,
@@ -20,6 +22,17 @@ TEnvelopeShapeMenu::TEnvelopeShapeMenu(QWidget* pStrip, std::function<void(Envel
 bool TEnvelopeShapeMenu::eventFilter(QObject* pWatched, QEvent* pEvent) {
   if (pWatched != m_pStrip || m_bGiving) return false;
   switch (pEvent->type()) {
+    case QEvent::ContextMenu:  // the Menu key, as a platform may send it; a right click is the mouse filter's
+      if (static_cast<QContextMenuEvent*>(pEvent)->reason() != QContextMenuEvent::Keyboard) return false;
+      PopupFromKeyboard();
+      return true;
+    case QEvent::KeyPress: {
+      const auto* pKey = static_cast<QKeyEvent*>(pEvent);
+      const bool bMenuKey = pKey->key() == Qt::Key_Menu && pKey->modifiers() == Qt::NoModifier;
+      if (!bMenuKey && (pKey->key() != Qt::Key_F10 || pKey->modifiers() != Qt::ShiftModifier)) return false;
+      PopupFromKeyboard();
+      return true;
+    }
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
@@ -62,6 +75,14 @@ bool TEnvelopeShapeMenu::Filter(QEvent::Type eType, const QMouseEvent& mouse) {
   }
   GiveHeldBack();
   return false;
+}
+
+// Opened from the keyboard: at the strip's top left corner, its first entry active, so the arrows and
+// Enter choose.
+void TEnvelopeShapeMenu::PopupFromKeyboard() {
+  if (m_fDrawing() || m_Menu.isVisible()) return;
+  m_Menu.popup(m_pStrip->mapToGlobal(QPoint(0, 0)));
+  if (!m_Menu.actions().isEmpty()) m_Menu.setActiveAction(m_Menu.actions().first());
 }
 
 void TEnvelopeShapeMenu::HoldBack(const QMouseEvent& mouse) {

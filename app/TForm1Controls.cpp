@@ -64,6 +64,10 @@ TForm1Controls::TForm1Controls(QWidget* pParent) : QWidget(pParent) {
                         PlayBtn,       SaveButton,        ExitButton,       ModulationItems[2]};
   for (std::size_t i = 0; i + 1 < std::size(apOrder); ++i) setTabOrder(apOrder[i], apOrder[i + 1]);
   for (QRadioButton* pItem : ModulationItems) setTabOrder(ModulationItems[2], pItem);
+  // The rhythm strip after them, from the keyboard only: a click on it draws, as it always did.
+  RhythmImage->setFocusPolicy(Qt::TabFocus);
+  RhythmImage->setAccessibleName(QStringLiteral("Rhythm envelope"));
+  setTabOrder(TestButton->previousInFocusChain(), RhythmImage);
   TestButton->setFocus();
 }
 

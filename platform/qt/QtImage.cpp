@@ -52,6 +52,10 @@ void QtImage::paintEvent(QPaintEvent*) {
   else
     painter.drawImage(0, 0, m_pPicture->Image());
   if (const int x = PlayLineColumn(); x >= 0) PaintPlayLine(painter, x);
+  if (hasFocus()) {  // only from the keyboard: a strip that takes focus says so
+    painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QtTest>
 
 #include "app/TForm1.h"
@@ -14,6 +15,7 @@
 #include "platform/qt/QtImage.h"
 #include "rhythm/EnvelopeShapes.h"
 #include "rhythm/SeamlessCo.h"
+#include "rhythm/TestPattern.h"
 #include "tests/app/WavFixture.h"
 #include "tests/support/ScriptedWaveOut.h"
 
@@ -244,4 +246,40 @@ void TForm1ShapeMenuTest::theMenuIsDroppedWhileACommandRuns() {
   QVERIFY(Points(form.Envelope()) == start);
   QCOMPARE(form.History().Count(), 0);
   form.ShapeMenu().hide();
+}
+
+// Tab past the last control reaches the strip; there the Menu key and Shift+F10 open the shapes, and the
+// arrows and Enter choose one, as the mouse would. A click on the strip still only draws.
+void TForm1ShapeMenuTest::theStripTakesTheFocusAndOpensTheMenuFromKeys() {
+  TForm1 form;
+  form.show();
+  form.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&form));
+  const QImage unfocused = form.RhythmImage->grab().toImage(), picture = Strip(form);
+  form.ModulationItems[2]->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.RhythmImage));
+  QVERIFY(form.RhythmImage->grab().toImage() != unfocused);  // the focus shows
+  QCOMPARE(Strip(form), picture);  // the picture itself holds no frame
+  SeamlessCo flat(369, 0.5);
+  QVERIFY(Points(form.Envelope()) == Points(flat));
+
+  QTest::keyClick(form.RhythmImage, Qt::Key_Menu);
+  QVERIFY(form.ShapeMenu().isVisible());
+  QTest::keyClick(&form.ShapeMenu(), Qt::Key_Escape);
+  QVERIFY(!form.ShapeMenu().isVisible());
+
+  QTest::keyClick(form.RhythmImage, Qt::Key_F10, Qt::ShiftModifier);
+  QVERIFY(form.ShapeMenu().isVisible());
+  QTest::keyClick(&form.ShapeMenu(), Qt::Key_Down);  // from "flat" to "test"
+  QTest::keyClick(&form.ShapeMenu(), Qt::Key_Return);
+  QVERIFY(!form.ShapeMenu().isVisible());
+  SeamlessCo pattern(369, 0.5);
+  SetTestPattern(pattern);
+  QVERIFY(Points(form.Envelope()) == Points(pattern));
+  QCOMPARE(form.History().Count(), 1);
+
+  form.TestButton->setFocus();
+  QTest::mouseClick(form.RhythmImage, Qt::LeftButton, {}, QPoint(100, 40));
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.TestButton));
 }

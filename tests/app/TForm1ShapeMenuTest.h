@@ -20,6 +20,7 @@ class TForm1ShapeMenuTest : public QObject {
   void aShapeIsOneStepUndoneAndRedoneExactly();
   void aRightClickOpensTheMenuAndARightDragStillDraws();
   void theMenuIsDroppedWhileACommandRuns();
+  void theStripTakesTheFocusAndOpensTheMenuFromKeys();
 
  private:
   QString Path(const char* pszName) const { return m_Dir.filePath(QString::fromUtf8(pszName)); }

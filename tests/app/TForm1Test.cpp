@@ -138,12 +138,13 @@ void TForm1Test::layoutCaptionsAndTabOrder() {
   QVERIFY(form.RhythmImage->Picture());  // the envelope was drawn at construction
   QCOMPARE(form.RhythmImage->Picture()->Width(), 369);
 
-  // Tab order 0..14 (the progress bar takes no focus; the radio group is one stop, its selected item).
+  // Tab order 0..14 (the progress bar takes no focus; the radio group is one stop, its selected item),
+  // then the rhythm strip, which takes the focus from the keyboard only.
   QList<QWidget*> expected = {form.TestButton,        form.RhythmLoadButton,  form.RhythmSaveButton,
                               form.PeriodEdit,        form.MaxDelayEdit,      form.TimeDeviationEdit,
                               form.MagnDeviationEdit, form.NoiseButton,       form.LoadButton,
                               form.RhythmButton,      form.PlayBtn,           form.SaveButton,
-                              form.ExitButton,        form.ModulationItems[2]};
+                              form.ExitButton,        form.ModulationItems[2], form.RhythmImage};
   QList<QWidget*> order;
   QWidget* w = form.TestButton;
   do {
