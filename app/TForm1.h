@@ -19,7 +19,8 @@
 // The main window: it owns the rhythm envelope and the current sound; every command is one handler
 // that runs to its end. Construction and layout in TForm1.cpp, the sound handlers in TForm1Sound.cpp,
 // Create, Rhythm, Test and the shape menu in TForm1Commands.cpp, the envelope strip and its files in TForm1Envelope.cpp,
-// undo and redo in TForm1History.cpp, files given on the command line or dropped in TForm1Files.cpp.
+// undo and redo in TForm1History.cpp, files given on the command line or dropped in TForm1Files.cpp, the
+// question before a changed sound is closed in TForm1Close.cpp.
 class TForm1 : public TForm1Controls {
   Q_OBJECT
 
@@ -58,6 +59,8 @@ class TForm1 : public TForm1Controls {
   GeneratorResult GenerateSource(Block& block, double dFreq, double dBand);
 
   WaveSignal* Signal() const { return m_pSignal.get(); }
+  // Whether the sound differs from what was last loaded or saved (undo back to that is no change).
+  bool SoundChanged() const { return m_State.pSound != m_pSavedSound; }
   const TControl& PlayBtnHint() const { return m_PlayBtnHint; }
   SeamlessCo& Envelope() { return m_Envelope; }
   TUndoHistory& History() { return m_History; }
@@ -87,6 +90,8 @@ class TForm1 : public TForm1Controls {
   void resizeEvent(QResizeEvent* pEvent) override;
   void dragEnterEvent(QDragEnterEvent* pEvent) override;
   void dropEvent(QDropEvent* pEvent) override;
+  // Exit and the close box ask before a changed sound goes (TForm1Close.cpp).
+  void closeEvent(QCloseEvent* pEvent) override;
 
   // The history's part (TForm1History.cpp): after a change of the sound (with whatever the command did
   // to the envelope) or of the envelope alone, a step from the last state; a change that is no step
@@ -109,6 +114,7 @@ class TForm1 : public TForm1Controls {
   QtControl m_PlayBtnHint;  // kept as the button's hint; no control but Image1 shows hints
   TUndoHistory m_History;
   TWindowState m_State;  // what the window shows, as the history last saw it
+  std::shared_ptr<const TSoundSnapshot> m_pSavedSound;  // the sound as last loaded or saved
   int m_iRhythmThreads;
   QTimer m_PlayPositionTimer;
 };

@@ -31,13 +31,16 @@ void TForm1::LoadSound(const QString& sFileName) {
   pShown->Draw();
   pShown->ShowInfo(Image1, 0);
   Image1->update();
-  if (bLoaded) RecordSoundStep();
+  if (bLoaded) {
+    RecordSoundStep();
+    m_pSavedSound = m_State.pSound;
+  }
 }
 
 void TForm1::SaveButtonClick() {
   QtBusyState busy;
   if (!SaveDialog1.Execute()) return;
-  if (m_pSignal) m_pSignal->Save(LocalName(SaveDialog1.FileName()).constData());
+  if (m_pSignal && m_pSignal->Save(LocalName(SaveDialog1.FileName()).constData())) m_pSavedSound = m_State.pSound;
 }
 
 // The button's caption is the only record of whether the sound plays. A call without sender (the

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
 
@@ -268,4 +270,75 @@ void TForm1HistoryTest::theMemoryBoundDropsTheOldestSteps() {
   QCOMPARE(form.History().Count(), 0);
   form.UndoClick();
   QCOMPARE(form.Signal()->GetLength(), 4410);
+}
+
+namespace {
+
+// Presses one button of the question before closing, noting that it was asked.
+ModalAnswers::TAnswer Press(QMessageBox::StandardButton eButton, int* pAsked) {
+  return [=](QWidget* w) {
+    auto* pBox = qobject_cast<QMessageBox*>(w);
+    if (!pBox) return w->close(), void();
+    ++*pAsked;
+    pBox->button(eButton)->click();
+  };
+}
+
+}  // namespace
+
+// A loaded or saved sound closes without a word; one made since (Create, Rhythm) asks: Cancel stays,
+// Discard closes, Save writes the file first. Undo back to the loaded sound is no change.
+void TForm1HistoryTest::closingAChangedSoundAsksFirst() {
+  int nAsked = 0;
+  {
+    TForm1 form;
+    form.show();
+    form.LoadSound(Path("slow.wav"));
+    form.PeriodEdit->setText(QStringLiteral("0.05"));
+    Click(form.RhythmButton);
+    QVERIFY(form.SoundChanged());
+    {
+      ModalAnswers answers{Press(QMessageBox::Cancel, &nAsked)};
+      Click(form.ExitButton);
+    }
+    QCOMPARE(nAsked, 1);
+    QVERIFY(form.isVisible());
+    form.UndoClick();
+    QVERIFY(!form.SoundChanged());
+    Click(form.ExitButton);
+    QCOMPARE(nAsked, 1);
+    QVERIFY(!form.isVisible());
+  }
+  {
+    TForm1 form;
+    form.show();
+    CreateSine(form, "0.1", "1000");
+    {
+      ModalAnswers answers{Press(QMessageBox::Discard, &nAsked)};
+      Click(form.ExitButton);
+    }
+    QCOMPARE(nAsked, 2);
+    QVERIFY(!form.isVisible());
+  }
+  {
+    TForm1 form;
+    form.show();
+    CreateSine(form, "0.1", "1000");
+    const QString sFile = Path("kept.wav");
+    QVERIFY(!QFile::exists(sFile));
+    {
+      ModalAnswers answers{Press(QMessageBox::Cancel, &nAsked)};
+      QVERIFY(!form.close());  // the close box asks too
+    }
+    QCOMPARE(nAsked, 3);
+    {
+      ModalAnswers answers{Press(QMessageBox::Save, &nAsked), ModalAnswers::File(sFile)};
+      Click(form.ExitButton);
+      QCOMPARE(answers.Left(), 0);
+    }
+    QCOMPARE(nAsked, 4);
+    QVERIFY(QFile::exists(sFile));
+    QVERIFY(!form.isVisible());
+    QVERIFY(!form.SoundChanged());
+  }
 }

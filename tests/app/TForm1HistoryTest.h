@@ -20,6 +20,7 @@ class TForm1HistoryTest : public QObject {
   void aStrokeIsOneStepAndRefusedStepsAddNone();
   void undoStopsAPlayingSoundOnlyWhenItChangesIt();
   void theMemoryBoundDropsTheOldestSteps();
+  void closingAChangedSoundAsksFirst();
 
  private:
   QString Path(const char* pszName) const { return m_Dir.filePath(QString::fromUtf8(pszName)); }
