@@ -8,7 +8,6 @@
 #include "cli/Subcommands.h"
 #include "cli/Usage.h"
 #include "cli/SoundInput.h"
-#include "platform/FileFailure.h"
 #include "platform/TMessages.h"
 #include "signal/WaveFile.h"
 #include "signal/WaveSignal.h"
@@ -57,10 +56,9 @@ int RunInfo(int argc, char** argv, TConsoleMessages& messages) {
   SoundFileInfo info;
   const bool bOk = WithSoundFile(args.Positional()[0], messages, [&](const char* pszPath) {
     WaveFileInfo wave{};
-    ClearFileFailure();
-    const bool bWaveReader = WaveReaderTakes(pszPath, &wave);
-    const std::string sWaveCause = LastFileFailure();
-    if (bWaveReader) {
+    const FileOutcome waveReader = WaveReaderTakes(pszPath, &wave);
+    const std::string& sWaveCause = waveReader.sCause;
+    if (waveReader) {
       WaveSignal signal(nullptr);
       if (!signal.Load(pszPath)) return false;
       info.nFrames = signal.GetLength();

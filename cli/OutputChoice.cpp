@@ -1,6 +1,7 @@
 #include "cli/OutputChoice.h"
 
 #include "cli/CliArguments.h"
+#include "cli/ShownText.h"
 
 namespace {
 
@@ -39,22 +40,22 @@ void ApplyOutputWords(const std::string& sBits, const std::string& sNormalize, b
 bool ReadOutputChoice(CliArguments& args, const std::string& sOut, OutputChoice& choice) {
   if (const std::string* pFormat = args.Value("--format")) {
     if (!SoundFileWriter::IsContainer(*pFormat))
-      return args.Fail("--format: unknown format \"" + *pFormat + "\" (" + kContainers + ")");
+      return args.Fail("--format: unknown format " + QuotedText(*pFormat) + " (" + kContainers + ")");
     choice.sContainer = *pFormat;
   } else if (sOut != "-" && HasExtension(sOut)) {
     choice.sContainer = SoundFileWriter::ContainerOfPath(sOut);
     if (choice.sContainer.empty())
-      return args.Fail("-o " + sOut + ": unknown extension; --format names the format (" + kContainers + ")");
+      return args.Fail("-o " + ShownName(sOut) + ": unknown extension; --format names the format (" + kContainers + ")");
   }
   if (const std::string* pBits = args.Value("--bits"); pBits && !DepthOfWord(*pBits, choice.eDepth))
-    return args.Fail("--bits: \"" + *pBits + "\" is none of 16, 24, 32, float");
+    return args.Fail("--bits: " + QuotedText(*pBits) + " is none of 16, 24, 32, float");
   // Ogg Vorbis and Opus have no depth: --bits means nothing to them.
   if (!SoundFileWriter::HasDepth(choice.sContainer)) choice.eDepth = SampleDepth::Float;
   if (!SoundFileWriter::HoldsDepth(choice.sContainer, choice.eDepth))
     return args.Fail("--bits: " + choice.sContainer + " holds 16 or 24 bits");
   if (const std::string* pNormalize = args.Value("--normalize");
       pNormalize && !NormalizeOfWord(*pNormalize, choice.eNormalize))
-    return args.Fail("--normalize: \"" + *pNormalize + "\" is neither peak nor off");
+    return args.Fail("--normalize: " + QuotedText(*pNormalize) + " is neither peak nor off");
   if (args.Has("--dither")) choice.bDither = true;
   return true;
 }

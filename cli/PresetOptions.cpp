@@ -5,6 +5,7 @@
 #include "cli/CliArguments.h"
 #include "cli/RhythmPreset.h"
 #include "cli/SameFile.h"
+#include "cli/ShownText.h"
 #include "platform/TMessages.h"
 
 bool ReadPresetOption(CliArguments& args, RhythmSettings& settings) {
@@ -20,7 +21,7 @@ bool ReadPresetOption(CliArguments& args, RhythmSettings& settings) {
     case PresetReadResult::CannotRead:
       break;
   }
-  Messages().ErrorBox("Can not load " + *pFile);
+  Messages().FileErrorBox("Can not load ", *pFile, sError);
   return false;
 }
 
@@ -35,12 +36,13 @@ void CheckWritePresetOption(CliArguments& args) {
   for (const char* pszOption : {"-o", "--save-envelope"})
     if (const std::string* pOther = args.Value(pszOption)) others.push_back(*pOther);
   for (const std::string& sOther : others)
-    if (sOther != "-" && IsSameFile(*pFile, sOther)) args.Fail("--write-preset would replace " + sOther);
+    if (sOther != "-" && IsSameFile(*pFile, sOther)) args.Fail("--write-preset would replace " + ShownName(sOther));
 }
 
 bool WritePresetOption(const CliArguments& args, const RhythmSettings& settings) {
   const std::string* pFile = args.Value("--write-preset");
-  if (!pFile || WritePreset(*pFile, settings)) return true;
-  Messages().ErrorBox("Can not create " + *pFile);
-  return false;
+  if (!pFile) return true;
+  const FileOutcome written = WritePreset(*pFile, settings);
+  if (!written) Messages().FileErrorBox("Can not create ", *pFile, written.sCause);
+  return written.bOk;
 }

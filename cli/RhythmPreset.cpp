@@ -7,7 +7,7 @@
 #include <set>
 
 #include "cli/KindName.h"
-#include "platform/FileFailure.h"
+#include "cli/ShownText.h"
 #include "platform/SafeFileWriter.h"
 
 namespace {
@@ -213,34 +213,27 @@ std::string ParseReason(const json::exception& e) {
   return sReason;
 }
 
-// A key of the file as the messages quote it: JSON-escaped, in plain ASCII.
-std::string Quoted(const std::string& sKey) { return json(sKey).dump(-1, ' ', true); }
-
-// False with the cause noted (the stream leaves the failed call's errno in place).
-bool ReadText(const std::string& sFile, std::string& sText) {
-  ClearFileFailure();
+// The stream leaves the failed call's errno in place.
+FileOutcome ReadText(const std::string& sFile, std::string& sText) {
   errno = 0;
   std::ifstream in(sFile, std::ios::binary);
-  if (!in) {
-    NoteFileFailure(errno);
-    return false;
-  }
+  if (!in) return FileOutcome::FromErrno(errno);
   sText.assign(kMaxPresetBytes + 1, '\0');
   in.read(sText.data(), static_cast<std::streamsize>(sText.size()));
-  if (in.bad()) {
-    NoteFileFailure(errno);
-    return false;
-  }
+  if (in.bad()) return FileOutcome::FromErrno(errno);
   sText.resize(static_cast<std::size_t>(in.gcount()));
-  return true;
+  return FileOutcome::Done();
 }
 
 }  // namespace
 
 PresetReadResult ReadPreset(const std::string& sFile, RhythmSettings& settings, std::string& sError) {
-  const std::string sPrefix = "preset " + sFile + ": ";
+  const std::string sPrefix = "preset " + ShownName(sFile) + ": ";
   std::string sText;
-  if (!ReadText(sFile, sText)) return PresetReadResult::CannotRead;
+  if (const FileOutcome read = ReadText(sFile, sText); !read) {
+    sError = read.sCause;
+    return PresetReadResult::CannotRead;
+  }
   if (sText.size() > kMaxPresetBytes) {
     sError = sPrefix + "larger than " + std::to_string(kMaxPresetBytes >> 20) + " MiB, which no preset is";
     return PresetReadResult::Invalid;
@@ -270,7 +263,7 @@ PresetReadResult ReadPreset(const std::string& sFile, RhythmSettings& settings, 
     return PresetReadResult::Invalid;
   }
   if (!sTwice.empty()) {
-    sError = sPrefix + Quoted(sTwice) + " is given twice";
+    sError = sPrefix + QuotedText(sTwice) + " is given twice";
     return PresetReadResult::Invalid;
   }
 
@@ -280,12 +273,12 @@ PresetReadResult ReadPreset(const std::string& sFile, RhythmSettings& settings, 
     for (const PresetKey& key : kKeys)
       if (sKey == key.pszName) pKey = &key;
     if (!pKey) {
-      sError = sPrefix + Quoted(sKey) + " is not a setting";
+      sError = sPrefix + QuotedText(sKey) + " is not a setting";
       return PresetReadResult::Invalid;
     }
     std::string sShould;
     if (!pKey->fnRead(value, read, sShould)) {
-      sError = sPrefix + Quoted(sKey) + " should be " + sShould;
+      sError = sPrefix + QuotedText(sKey) + " should be " + sShould;
       return PresetReadResult::Invalid;
     }
   }
@@ -307,10 +300,9 @@ std::string PresetText(const RhythmSettings& settings) {
   return sText + "\n}\n";
 }
 
-bool WritePreset(const std::string& sFile, const RhythmSettings& settings) {
+FileOutcome WritePreset(const std::string& sFile, const RhythmSettings& settings) {
   const std::string sText = PresetText(settings);
   SafeFileWriter writer(sFile.c_str());
-  if (!writer.IsOpen()) return false;
-  writer.Write(sText.data(), sText.size());
+  if (writer.IsOpen()) writer.Write(sText.data(), sText.size());
   return writer.Commit();
 }

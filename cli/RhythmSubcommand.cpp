@@ -11,9 +11,11 @@
 #include "cli/MusicalTime.h"
 #include "cli/PresetOptions.h"
 #include "cli/OutputChoice.h"
+#include "cli/EnvelopeFiles.h"
 #include "cli/ProcessSeed.h"
 #include "cli/ResultFrames.h"
 #include "cli/SameFile.h"
+#include "cli/ShownText.h"
 #include "cli/SoundFiles.h"
 #include "cli/SoundInput.h"
 #include "cli/SoundOutput.h"
@@ -130,7 +132,7 @@ int RunRhythm(int argc, char** argv, TConsoleMessages& messages) {
   args.Number("--magn-dev", input.fMagnDevPct);
   if (const std::string* pKind = args.Value("--kind")) {
     input.iKind = KindFromName(*pKind);
-    if (input.iKind < 0) args.Fail("--kind: unknown kind \"" + *pKind + "\"");
+    if (input.iKind < 0) args.Fail("--kind: unknown kind " + QuotedText(*pKind));
   }
   std::vector<std::string> envelopeOptions;
   for (const char* pszOption : {"--envelope", "--test-envelope", "--shape"})
@@ -139,14 +141,14 @@ int RunRhythm(int argc, char** argv, TConsoleMessages& messages) {
     args.Fail(envelopeOptions[0] + " and " + envelopeOptions[1] + " exclude each other");
   EnvelopeShape eShape = EnvelopeShape::Flat;
   if (const std::string* pShape = args.Value("--shape"); pShape && !EnvelopeShapeFromName(*pShape, eShape))
-    args.Fail("--shape: unknown shape \"" + *pShape + "\"");
+    args.Fail("--shape: unknown shape " + QuotedText(*pShape));
   args.Number("--mod-freq", fModFreq);
   args.Number("--mod-band", fModBand);
   if (const std::string* pChannel = args.Value("--channel")) {
     settings.sChannel = *pChannel;
     ChannelRequest request;
     if (!ChannelRequestFromWord(*pChannel, request))
-      args.Fail("--channel: \"" + *pChannel + "\" is none of " + kChannelWords);
+      args.Fail("--channel: " + QuotedText(*pChannel) + " is none of " + kChannelWords);
   }
   args.Count("--passes", 1, kMaxPasses, iPasses);
   args.Count("--threads", 1, kMaxThreads, iThreads);
@@ -175,12 +177,8 @@ int RunRhythm(int argc, char** argv, TConsoleMessages& messages) {
     std::copy(settings.envelope.begin(), settings.envelope.end(), envelope.Data());
   if (args.Has("--test-envelope")) SetTestPattern(envelope);
   if (args.Has("--shape")) SetEnvelopeShape(envelope, eShape);
-  if (const std::string* pFile = args.Value("--envelope")) {
-    if (!envelope.Import(pFile->c_str())) {
-      Messages().ErrorBox("Can not import " + *pFile + " (no block file, or its values are flat or not finite)");
-      return ecBadInput;
-    }
-  }
+  if (const std::string* pFile = args.Value("--envelope"); pFile && !ImportEnvelope(*pFile, envelope))
+    return ecBadInput;
 
   // What this run uses, for --write-preset: the passes go on to move the seam.
   settings.input = input;
@@ -273,11 +271,7 @@ int RunRhythm(int argc, char** argv, TConsoleMessages& messages) {
     if (bWritten) WarnClipped(frames.Clipped());
   }
   if (!bWritten) return ecBadInput;
-  if (const std::string* pFile = args.Value("--save-envelope")) {
-    if (!envelope.Save(pFile->c_str())) {
-      Messages().ErrorBox("Can not create " + *pFile);
-      return ecBadInput;
-    }
-  }
+  if (const std::string* pFile = args.Value("--save-envelope"); pFile && !SaveEnvelope(*pFile, envelope))
+    return ecBadInput;
   return WritePresetOption(args, settings) ? ecOk : ecBadInput;
 }

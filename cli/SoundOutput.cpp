@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "cli/SoundFiles.h"
-#include "platform/FileFailure.h"
 #include "platform/SafeFileWriter.h"
 #include "platform/TMessages.h"
 #include "signal/WaveSignal.h"
@@ -103,29 +102,27 @@ bool WriteSound(const std::string& sOut, const OutputChoice& choice, int iRate, 
   layout.nFrames = nFrames;
   std::string sReason;
   if (sOut == "-") {
+    if (!StandardOutputIsOpen()) return false;
     std::fflush(stdout);
     if (WriteSpooled(layout, frames, WriteToStdout, sReason)) return true;
-    NoteFileFailure(sReason.c_str());
-    Messages().ErrorBox("Can not create standard output");
+    ReportCannotCreateStandardOutput(FileOutcome::Refused(sReason));
     return false;
   }
   SafeFileWriter writer(sOut.c_str());
-  bool bOk = writer.IsOpen();
-  if (bOk) {
+  if (writer.IsOpen()) {
     struct stat st;
     // A pipe or a device is written in place and cannot seek: the file is made aside, then copied.
+    bool bOk = false;
     if (fstat(writer.Descriptor(), &st) == 0 && S_ISREG(st.st_mode))
       bOk = SoundFileWriter::Write(writer.Descriptor(), layout, frames, sReason);
     else
       bOk = WriteSpooled(layout, frames, [&writer](const void* p, std::size_t n) { return writer.Write(p, n); },
                          sReason);
-    if (bOk) bOk = writer.Commit();
+    if (!bOk) writer.Fail(sReason);  // unless the safe writer met a cause first
   }
-  if (!bOk) {
-    if (!sReason.empty()) NoteFileFailure(sReason.c_str());  // unless the safe writer noted a cause first
-    Messages().ErrorBox("Can not create " + sOut);
-  }
-  return bOk;
+  const FileOutcome outcome = writer.Commit();
+  if (!outcome) Messages().FileErrorBox("Can not create ", sOut, outcome.sCause);
+  return outcome.bOk;
 }
 
 void WarnClipped(std::int64_t nClipped) {

@@ -43,12 +43,12 @@ bool WriteWave(const WAVEFORMATEX& format, const std::int16_t* pSamples, int nSa
 
 bool WaveSignal::Save(const char* pszFileName) {
   SafeFileWriter writer(pszFileName);
-  const bool bOk = writer.IsOpen() &&
-                   WriteWave(m_Format, m_pSamples, m_nSamples,
-                             [&writer](const void* p, std::size_t n) { return writer.Write(p, n); }) &&
-                   writer.Commit();
-  if (!bOk) Messages().ErrorBox(std::string("Can not create ") + (pszFileName ? pszFileName : ""));
-  return bOk;
+  if (writer.IsOpen() && m_nSamples > kMaxSamples) writer.Fail("too many samples for a WAV file");
+  if (writer.IsOpen())
+    WriteWave(m_Format, m_pSamples, m_nSamples, [&writer](const void* p, std::size_t n) { return writer.Write(p, n); });
+  const FileOutcome outcome = writer.Commit();
+  if (!outcome) Messages().FileErrorBox("Can not create ", pszFileName ? pszFileName : "", outcome.sCause);
+  return outcome.bOk;
 }
 
 bool WaveSignal::WriteTo(std::ostream& os) const {
