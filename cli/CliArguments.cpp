@@ -69,6 +69,19 @@ bool CliArguments::Count(const char* pszName, std::int64_t iMin, std::int64_t iM
   return true;
 }
 
+bool CliArguments::RefuseEmptyFileNames(std::initializer_list<const char*> options) {
+  for (const char* pszName : options)
+    if (const std::string* pValue = Value(pszName); pValue && pValue->empty())
+      return Fail(std::string(pszName) + " needs a file name");
+  return true;
+}
+
+bool CliArguments::RefuseEmptyInputName() {
+  for (const std::string& sWord : m_Positional)
+    if (sWord.empty()) return Fail("IN needs a file name (- for standard input)");
+  return true;
+}
+
 bool CliArguments::Fail(const std::string& sError) {
   if (m_sError.empty()) m_sError = sError;
   return false;

@@ -52,6 +52,7 @@ int RunCreate(int argc, char** argv, TConsoleMessages&) {
   float fDuration = 10, fFreq = 1000, fBand = 400;
   if (!args.Positional().empty()) args.Fail("unexpected word " + ShownName(args.Positional()[0]));
   if (!args.Has("-o")) args.Fail("-o OUT.wav is needed");
+  args.RefuseEmptyFileNames({"-o"});
   args.Number("--duration", fDuration);
   args.Number("--freq", fFreq);
   args.Number("--band", fBand);

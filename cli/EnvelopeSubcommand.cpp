@@ -92,6 +92,7 @@ int RunEnvelope(int argc, char** argv, TConsoleMessages& messages) {
     args.Fail("-o OUT.env is needed (a file)");
   if (args.Has("--test") + args.Has("--from") + args.Has("--shape") + args.Has("--from-sound") != 1)
     args.Fail("one of --test, --from, --shape and --from-sound is needed");
+  args.RefuseEmptyFileNames({"--from", "--from-sound"});
   EnvelopeShape eShape = EnvelopeShape::Flat;
   if (const std::string* pShape = args.Value("--shape"); pShape && !EnvelopeShapeFromName(*pShape, eShape))
     args.Fail("--shape: unknown shape " + QuotedText(*pShape));

@@ -50,6 +50,7 @@ int RunInfo(int argc, char** argv, TConsoleMessages& messages) {
   CliArguments args({{"--help", false}}, argc, argv);
   if (args.IsValid() && args.Has("--help")) return ShowHelp(kUsage);
   if (args.Positional().size() != 1) args.Fail("one input file is needed (- for standard input)");
+  args.RefuseEmptyInputName();
   if (!args.IsValid()) return UsageError("info", args.Error(), kUsage);
 
   // The reader itself decides: the sample count is what it keeps, whatever the header claims.

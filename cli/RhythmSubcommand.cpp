@@ -112,6 +112,8 @@ int RunRhythm(int argc, char** argv, TConsoleMessages& messages) {
                      {"--dither", false},   {"--help", false}},
                     argc, argv);
   if (args.IsValid() && args.Has("--help")) return ShowHelp(kUsage);
+  args.RefuseEmptyInputName();
+  args.RefuseEmptyFileNames({"-o", "--envelope", "--preset"});
 
   // The window's fields at start, held as it holds them (single precision), or a preset's values; the
   // modulator settings are the Model dialog's doubles, widened from its single-precision reading.
