@@ -203,13 +203,20 @@ const PresetKey kKeys[] = {
 };
 
 // The library's reason without its error number: "parse error at line 2, column 1: ...". It quotes what
-// it last read from the file; bytes that a terminal could take for commands are shown as "?".
+// it last read from the file, cut as quoted text is cut; bytes that a terminal could take for commands are
+// shown as "?".
 std::string ParseReason(const json::exception& e) {
   const std::string sWhat = e.what();
   const std::size_t iStart = sWhat.find("] ");
   std::string sReason = iStart == std::string::npos ? sWhat : sWhat.substr(iStart + 2);
   for (char& c : sReason)
     if (c < 0x20 || c > 0x7e) c = '?';
+  // What it quotes ("last read: '...'", "number overflow parsing '...'") runs to the end.
+  const std::size_t iQuote = sReason.find('\'');
+  if (iQuote != std::string::npos && sReason.size() > iQuote + 2 + kMaxQuotedBytes) {
+    const std::size_t nQuoted = sReason.size() - iQuote - 2;
+    sReason = sReason.substr(0, iQuote + 1 + kMaxQuotedBytes) + "...' (" + std::to_string(nQuoted) + " bytes)";
+  }
   return sReason;
 }
 

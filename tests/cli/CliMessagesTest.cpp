@@ -73,7 +73,8 @@ TEST(CliMessages, NamesFromOutsideAreEscaped) {
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"source.wav"});
 }
 
-// A huge value is cut in the message: an unknown preset key of 1 MB, an option value of 100 KB.
+// A huge value is cut in the message: an unknown preset key of 1 MB, what the parser quotes of a broken
+// preset, an option value of 100 KB.
 TEST(CliMessages, HugeValuesAreCut) {
   TempFolder folder;
   const std::string sSource = WriteSource(folder, "source.wav", 3000);
@@ -88,6 +89,17 @@ TEST(CliMessages, HugeValuesAreCut) {
   EXPECT_EQ(preset.sErr.substr(0, preset.sErr.find('\n')),
             "tamborel-cli rhythm: preset " + (folder / "huge.json") + ": " + sShown + " is not a setting");
   EXPECT_LT(preset.sErr.size(), 2000u);
+  // What the parser quotes of a broken file, likewise.
+  WriteBytes(folder / "broken.json", [&] {
+    const std::string s = "{\"kind\": \"" + sKey;
+    return std::vector<std::uint8_t>(s.begin(), s.end());
+  }());
+  const CliResult broken = RunCli({"rhythm", sSource, "-o", folder / "o.wav", "--preset", folder / "broken.json"});
+  EXPECT_EQ(broken.iStatus, 2);
+  const std::string sBroken = broken.sErr.substr(0, broken.sErr.find('\n'));
+  EXPECT_NE(sBroken.find("last read: '\"" + std::string(199, 'k') + "...' (1000001 bytes)"), std::string::npos)
+      << sBroken.substr(0, 300);
+  EXPECT_LT(broken.sErr.size(), 2000u);
 
   // One word of a command line holds at most 128 KiB.
   const CliResult kind = RunCli({"rhythm", sSource, "-o", folder / "o.wav", "--kind", std::string(100000, 'k')});
