@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -53,6 +54,8 @@ int RunInfo(int argc, char** argv, TConsoleMessages& messages) {
   args.RefuseEmptyInputName();
   if (!args.IsValid()) return UsageError("info", args.Error(), kUsage);
 
+  if (!StandardOutputIsOpen()) return ecBadInput;
+
   // The reader itself decides: the sample count is what it keeps, whatever the header claims.
   SoundFileInfo info;
   const bool bOk = WithSoundFile(args.Positional()[0], messages, [&](const char* pszPath) {
@@ -77,5 +80,8 @@ int RunInfo(int argc, char** argv, TConsoleMessages& messages) {
   });
   if (!bOk) return ecBadInput;
   Print(info);
-  return ecOk;
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return ecOk;
+  ReportCannotCreateStandardOutput(FileOutcome::FromErrno(errno));
+  return ecBadInput;
 }

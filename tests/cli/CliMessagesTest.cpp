@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -130,6 +131,7 @@ TEST(CliMessages, ClosedStandardStreamsAreRefused) {
       {{"rhythm", sSource, "-o", "-"}, true},
       {{"rhythm", sSource, "-o", "-", "--bits", "24"}, true},
       {{"create", "-o", "-", "--duration", "0.1", "--format", "flac"}, true},
+      {{"info", sSource}, true},
       {{"rhythm", "-", "-o", "o.wav"}, false},
       {{"info", "-"}, false},
       {{"envelope", "--from-sound", "-", "--period", "0.01", "-o", "o.env"}, false},
@@ -142,6 +144,13 @@ TEST(CliMessages, ClosedStandardStreamsAreRefused) {
                                 : "Error: Can not load standard input: Bad file descriptor\n");
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"source.wav"});
   }
+  // What info prints is its output: a full one is a failure too.
+  const CliResult full = RunCli({"info", sSource}, "", [] {
+    const int iFull = open("/dev/full", O_WRONLY);
+    return iFull >= 0 && dup2(iFull, STDOUT_FILENO) >= 0;
+  });
+  EXPECT_EQ(full.iStatus, 1);
+  EXPECT_EQ(full.sErr, "Error: Can not create standard output: No space left on device\n");
   // Standard error closed: the work is done all the same.
   const CliResult quiet = RunCli({"rhythm", sSource, "-o", folder / "o.wav", "--period", "0.01", "--seed", "1"},
                                  "", [] { return close(STDERR_FILENO) == 0; });
