@@ -91,7 +91,7 @@ FileOutcome Block::SaveWithCause(const char* pszFile) const {
 
 FileOutcome Block::LoadWithCause(const char* pszFile, int iKd, int iN) {
   if (!pszFile || !*pszFile) return FileOutcome::FromErrno(ENOENT);
-  if (iKd < 0) return FileOutcome::Refused("no values before the first");
+  if (iKd < 0) return FileOutcome::Refused("a negative first value");
   errno = 0;
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(pszFile, "rb"));
   if (!file) return FileOutcome::FromErrno(errno);
