@@ -24,6 +24,7 @@ class QuietMessages : public TMessages {
  public:
   void ShowMessage(const std::string&) override {}
   void ErrorBox(const std::string&) override {}
+  void FileErrorBox(const std::string&, const std::string&, const std::string&) override {}
 };
 
 // A file of kFrames frames of nChannels 16-bit channels, removed at exit.

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "block/BlockMinMax.h"
+#include "platform/FileOutcome.h"
 
 class SafeFileWriter;
 class TCanvas;
@@ -90,11 +91,14 @@ class Block {
   void Plot(TImage* pImage, int kd, int kf, double dLow, double dHigh, int iNx, int iNy);
   void Plot(TImage* pImage, double dLow, double dHigh, int iNx, int iNy);
 
-  // Block files (BlockFile.cpp).
+  // Block files (BlockFile.cpp). The WithCause forms tell why a file failed: the system's words, or "not a
+  // block file", "no values to load", "not enough memory" and the like; Save and Load give their success.
   bool Save(const char* pszFile) const;
   // The same bytes into a writer that the caller finishes and commits; false once a write failed.
   bool SaveTo(SafeFileWriter& writer) const;
   bool Load(const char* pszFile, int iKd = 0, int iN = -1);
+  FileOutcome SaveWithCause(const char* pszFile) const;
+  FileOutcome LoadWithCause(const char* pszFile, int iKd = 0, int iN = -1);
 
   // Spectral transforms (BLOFFT.cpp, BlockSpectrum.cpp).
   Block& FFT();

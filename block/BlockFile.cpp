@@ -1,9 +1,11 @@
 #include <algorithm>
+#include <cerrno>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <sys/stat.h>
 #include <vector>
 
@@ -62,9 +64,14 @@ struct FileCloser {
 
 }  // namespace
 
-bool Block::Save(const char* pszFile) const {
+bool Block::Save(const char* pszFile) const { return SaveWithCause(pszFile).bOk; }
+
+bool Block::Load(const char* pszFile, int iKd, int iN) { return LoadWithCause(pszFile, iKd, iN).bOk; }
+
+FileOutcome Block::SaveWithCause(const char* pszFile) const {
   SafeFileWriter writer(pszFile);
-  return writer.IsOpen() && SaveTo(writer) && writer.Commit();
+  if (writer.IsOpen() && !SaveTo(writer)) writer.Fail("");  // unless the writer met a cause first
+  return writer.Commit();
 }
 
 bool Block::SaveTo(SafeFileWriter& writer) const {
@@ -87,18 +94,20 @@ bool Block::SaveTo(SafeFileWriter& writer) const {
   return bOk;
 }
 
-bool Block::Load(const char* pszFile, int iKd, int iN) {
-  if (!pszFile || iKd < 0) return false;
+FileOutcome Block::LoadWithCause(const char* pszFile, int iKd, int iN) {
+  if (!pszFile || !*pszFile) return FileOutcome::FromErrno(ENOENT);
+  if (iKd < 0) return FileOutcome::Refused("a negative first value");
+  errno = 0;
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(pszFile, "rb"));
-  if (!file) return false;
+  if (!file) return FileOutcome::FromErrno(errno);
   unsigned char header[kHeaderSize];
   if (std::fread(header, 1, kHeaderSize, file.get()) != kHeaderSize || std::memcmp(header, "BLOW", 4) != 0)
-    return false;
+    return std::ferror(file.get()) ? FileOutcome::FromErrno(errno) : FileOutcome::Refused("not a block file");
   const std::int32_t iCount = static_cast<std::int32_t>(GetU32(header + 4));
   const std::int32_t iHeaderLength = static_cast<std::int32_t>(GetU32(header + 8));
 
   const std::int64_t n = iN < 0 ? static_cast<std::int64_t>(iCount) - iKd : iN;
-  if (n <= 0) return false;
+  if (n <= 0) return FileOutcome::Refused("no values to load");
 
   // How many of the wanted values the file holds, a last partial one included; the rest are zeros, of
   // which only so many are taken. A regular file tells its size; a stream that cannot seek (a pipe) is
@@ -115,23 +124,29 @@ bool Block::Load(const char* pszFile, int iKd, int iN) {
     ReadUpTo(file.get(), streamed, 8 * n);
     iValuesThere = static_cast<std::int64_t>(streamed.size() + 7) / 8;
   }
-  if (n - iValuesThere > kBlockFileMaxZeroFill) return false;
+  if (n - iValuesThere > kBlockFileMaxZeroFill) return FileOutcome::Refused("far fewer values than its header says");
 
-  Resize(static_cast<int>(n));
-  // The bytes go into the zeroed elements: a value cut short by the end of the file keeps its missing
-  // bytes zero.
-  unsigned char* pBytes = reinterpret_cast<unsigned char*>(m_pData.get());
+  // The values in zeroed memory, claimed before the block lets go of its own: a file too large for the
+  // memory fails to load and leaves the block as it was.
+  std::unique_ptr<double[]> pValues(new (std::nothrow) double[static_cast<std::size_t>(n)]);
+  if (!pValues) return FileOutcome::OutOfMemory();
+  std::memset(pValues.get(), 0, 8 * static_cast<std::size_t>(n));
+  // A value cut short by the end of the file keeps its missing bytes zero.
+  unsigned char* pBytes = reinterpret_cast<unsigned char*>(pValues.get());
   if (!bRegular) {
     if (!streamed.empty()) std::memcpy(pBytes, streamed.data(), streamed.size());
   } else if (iValuesThere > 0 && fseeko(file.get(), static_cast<off_t>(iOffset), SEEK_SET) == 0) {
     std::fread(pBytes, 1, 8 * static_cast<std::size_t>(n), file.get());
   }
   if constexpr (std::endian::native != std::endian::little) {
-    for (std::int64_t i = 0; i < n; ++i) m_pData[i] = std::bit_cast<double>(GetU64(pBytes + 8 * i));
+    for (std::int64_t i = 0; i < n; ++i) pValues[i] = std::bit_cast<double>(GetU64(pBytes + 8 * i));
   }
+  Resize(0);
+  m_pData = std::move(pValues);
+  m_iSize = static_cast<std::int32_t>(n);
   m_dOrigin = std::bit_cast<double>(GetU64(header + 12));
   m_dStep = std::bit_cast<double>(GetU64(header + 20));
   m_eDomain = static_cast<BlockDomain>(header[28]);
   m_cReserved = header[29];
-  return true;
+  return FileOutcome::Done();
 }

@@ -2,6 +2,5 @@
 
 #include <string>
 
-// "Can not create FILE", with sReason (libsndfile's, say) as its cause unless the file writer noted one
-// first.
-void ReportCannotCreate(const std::string& sFile, const std::string& sReason);
+// "Can not create FILE", and why (sCause; empty when nothing is known).
+void ReportCannotCreate(const std::string& sFile, const std::string& sCause);

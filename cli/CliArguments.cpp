@@ -1,4 +1,5 @@
 #include "cli/CliArguments.h"
+#include "cli/ShownText.h"
 
 #include <charconv>
 #include <cstring>
@@ -23,7 +24,7 @@ CliArguments::CliArguments(const std::vector<CliOption>& options, int argc, char
     for (const CliOption& option : options)
       if (sName == option.pszName) pOption = &option;
     if (!pOption) {
-      Fail("unknown option " + sName);
+      Fail("unknown option " + ShownName(sName));
     } else if (!pOption->bTakesValue) {
       if (iEq != std::string::npos)
         Fail(sName + " takes no value");
@@ -49,7 +50,7 @@ bool CliArguments::Number(const char* pszName, float& fValue) {
   if (!pText) return true;
   float f = 0;
   if (!ParseWholeNumber(*pText, f))
-    return Fail(std::string(pszName) + ": \"" + *pText + "\" is not a number (\".\" separates the decimals)");
+    return Fail(std::string(pszName) + ": " + QuotedText(*pText) + " is not a number (\".\" separates the decimals)");
   fValue = f;
   return true;
 }
@@ -62,9 +63,22 @@ bool CliArguments::Count(const char* pszName, std::int64_t iMin, std::int64_t iM
   const auto [ptr, ec] = std::from_chars(pText->data(), pEnd, i);
   const bool bDigitsOnly = !pText->empty() && (*pText)[0] != '-' && (*pText)[0] != '+';
   if (!bDigitsOnly || ec != std::errc() || ptr != pEnd || i < iMin || i > iMax)
-    return Fail(std::string(pszName) + ": \"" + *pText + "\" is not a whole number from " + std::to_string(iMin) +
+    return Fail(std::string(pszName) + ": " + QuotedText(*pText) + " is not a whole number from " + std::to_string(iMin) +
                 " to " + std::to_string(iMax));
   iValue = i;
+  return true;
+}
+
+bool CliArguments::RefuseEmptyFileNames(std::initializer_list<const char*> options) {
+  for (const char* pszName : options)
+    if (const std::string* pValue = Value(pszName); pValue && pValue->empty())
+      return Fail(std::string(pszName) + " needs a file name");
+  return true;
+}
+
+bool CliArguments::RefuseEmptyInputName() {
+  for (const std::string& sWord : m_Positional)
+    if (sWord.empty()) return Fail("IN needs a file name (- for standard input)");
   return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,6 +32,11 @@ class CliArguments {
   bool Number(const char* pszName, float& fValue);
   // A whole decimal count iMin..iMax (digits only). Left as it was when the option is absent.
   bool Count(const char* pszName, std::int64_t iMin, std::int64_t iMax, std::int64_t& iValue);
+
+  // An empty name opens nothing: "NAME needs a file name" for the first of the options given with an empty
+  // value, "IN needs a file name (- for standard input)" for an empty positional word.
+  bool RefuseEmptyFileNames(std::initializer_list<const char*> options);
+  bool RefuseEmptyInputName();
 
   // Records a usage error found by the caller; always false.
   bool Fail(const std::string& sError);

@@ -8,6 +8,7 @@
 #include "cli/OutputChoice.h"
 #include "cli/ProcessSeed.h"
 #include "cli/ResultFrames.h"
+#include "cli/ShownText.h"
 #include "cli/SoundFiles.h"
 #include "cli/SoundOutput.h"
 #include "cli/Subcommands.h"
@@ -49,8 +50,9 @@ int RunCreate(int argc, char** argv, TConsoleMessages&) {
 
   // The window's remembered values, read as its Model dialog reads them: single precision, then double.
   float fDuration = 10, fFreq = 1000, fBand = 400;
-  if (!args.Positional().empty()) args.Fail("unexpected word " + args.Positional()[0]);
+  if (!args.Positional().empty()) args.Fail("unexpected word " + ShownName(args.Positional()[0]));
   if (!args.Has("-o")) args.Fail("-o OUT.wav is needed");
+  args.RefuseEmptyFileNames({"-o"});
   args.Number("--duration", fDuration);
   args.Number("--freq", fFreq);
   args.Number("--band", fBand);

@@ -2,9 +2,11 @@
 
 #include "cli/CliArguments.h"
 #include "cli/ChannelRequest.h"
+#include "cli/EnvelopeFiles.h"
 #include "cli/ExitCode.h"
 #include "cli/MusicalTime.h"
 #include "cli/RhythmSettings.h"
+#include "cli/ShownText.h"
 #include "cli/SoundFiles.h"
 #include "cli/Subcommands.h"
 #include "cli/TConsoleChannelChoice.h"
@@ -50,7 +52,7 @@ bool FromSound(const std::string& sIn, float fPeriod, int iChannel, TConsoleMess
   TConsoleChannelChoice channelChoice(iChannel);
   WaveSignal signal(nullptr);
   if (!LoadSound(sIn, messages, signal)) return false;
-  const std::string sShownAs = sIn == "-" ? "standard input" : sIn;
+  const std::string sShownAs = sIn == "-" ? "standard input" : ShownName(sIn);
   const double dPeriodSamples = static_cast<double>(fPeriod) * signal.GetSampleRate();
   const int n = signal.GetLength();
   switch (EnvelopeFromSound(n > 0 ? signal.GetData(0) : nullptr, static_cast<std::size_t>(n), dPeriodSamples,
@@ -86,14 +88,15 @@ int RunEnvelope(int argc, char** argv, TConsoleMessages& messages) {
                      {"--help", false}},
                     argc, argv);
   if (args.IsValid() && args.Has("--help")) return ShowHelp(kUsage);
-  if (!args.Positional().empty()) args.Fail("unexpected word " + args.Positional()[0]);
+  if (!args.Positional().empty()) args.Fail("unexpected word " + ShownName(args.Positional()[0]));
   if (const std::string* pOut = args.Value("-o"); !pOut || pOut->empty() || *pOut == "-")
     args.Fail("-o OUT.env is needed (a file)");
   if (args.Has("--test") + args.Has("--from") + args.Has("--shape") + args.Has("--from-sound") != 1)
     args.Fail("one of --test, --from, --shape and --from-sound is needed");
+  args.RefuseEmptyFileNames({"--from", "--from-sound"});
   EnvelopeShape eShape = EnvelopeShape::Flat;
   if (const std::string* pShape = args.Value("--shape"); pShape && !EnvelopeShapeFromName(*pShape, eShape))
-    args.Fail("--shape: unknown shape \"" + *pShape + "\"");
+    args.Fail("--shape: unknown shape " + QuotedText(*pShape));
 
   float fPeriod = 0;
   int iChannel = 0;
@@ -104,7 +107,7 @@ int RunEnvelope(int argc, char** argv, TConsoleMessages& messages) {
     if (!args.Has("--period") && !args.Has("--bpm")) args.Fail("--from-sound needs --period or --bpm");
     if (const std::string* pChannel = args.Value("--channel")) {
       iChannel = ChannelIndex(*pChannel);
-      if (iChannel < 0 || iChannel > 1) args.Fail("--channel: \"" + *pChannel + "\" is neither left nor right");
+      if (iChannel < 0 || iChannel > 1) args.Fail("--channel: " + QuotedText(*pChannel) + " is neither left nor right");
     }
   } else {
     for (const char* pszOption : {"--period", "--bpm", "--note", "--channel"})
@@ -123,14 +126,8 @@ int RunEnvelope(int argc, char** argv, TConsoleMessages& messages) {
     SetEnvelopeShape(envelope, eShape);
   } else if (const std::string* pSound = args.Value("--from-sound")) {
     if (!FromSound(*pSound, fPeriod, iChannel, messages, envelope)) return ecBadInput;
-  } else if (const std::string* pFile = args.Value("--from"); !envelope.Import(pFile->c_str())) {
-    Messages().ErrorBox("Can not import " + *pFile + " (no block file, or its values are flat or not finite)");
+  } else if (!ImportEnvelope(*args.Value("--from"), envelope)) {
     return ecBadInput;
   }
-  const std::string& sOut = *args.Value("-o");
-  if (!envelope.Save(sOut.c_str())) {
-    Messages().ErrorBox("Can not create " + sOut);
-    return ecBadInput;
-  }
-  return ecOk;
+  return SaveEnvelope(*args.Value("-o"), envelope) ? ecOk : ecBadInput;
 }

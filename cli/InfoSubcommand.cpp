@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -8,7 +9,6 @@
 #include "cli/Subcommands.h"
 #include "cli/Usage.h"
 #include "cli/SoundInput.h"
-#include "platform/FileFailure.h"
 #include "platform/TMessages.h"
 #include "signal/WaveFile.h"
 #include "signal/WaveSignal.h"
@@ -51,16 +51,18 @@ int RunInfo(int argc, char** argv, TConsoleMessages& messages) {
   CliArguments args({{"--help", false}}, argc, argv);
   if (args.IsValid() && args.Has("--help")) return ShowHelp(kUsage);
   if (args.Positional().size() != 1) args.Fail("one input file is needed (- for standard input)");
+  args.RefuseEmptyInputName();
   if (!args.IsValid()) return UsageError("info", args.Error(), kUsage);
+
+  if (!StandardOutputIsOpen()) return ecBadInput;
 
   // The reader itself decides: the sample count is what it keeps, whatever the header claims.
   SoundFileInfo info;
   const bool bOk = WithSoundFile(args.Positional()[0], messages, [&](const char* pszPath) {
     WaveFileInfo wave{};
-    ClearFileFailure();
-    const bool bWaveReader = WaveReaderTakes(pszPath, &wave);
-    const std::string sWaveCause = LastFileFailure();
-    if (bWaveReader) {
+    const FileOutcome waveReader = WaveReaderTakes(pszPath, &wave);
+    const std::string& sWaveCause = waveReader.sCause;
+    if (waveReader) {
       WaveSignal signal(nullptr);
       if (!signal.Load(pszPath)) return false;
       info.nFrames = signal.GetLength();
@@ -78,5 +80,8 @@ int RunInfo(int argc, char** argv, TConsoleMessages& messages) {
   });
   if (!bOk) return ecBadInput;
   Print(info);
-  return ecOk;
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return ecOk;
+  ReportCannotCreateStandardOutput(FileOutcome::FromErrno(errno));
+  return ecBadInput;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "cli/CliArguments.h"
+#include "cli/ShownText.h"
 
 bool NoteValue(const std::string& sNote, double& dWholeNotes) {
   static constexpr struct {
@@ -34,7 +35,7 @@ MusicalTimeResult ReadMusicalTime(CliArguments& args, float& fPeriod) {
   args.Number("--bpm", fBpm);
   double dNote = 0.25;
   if (const std::string* pNote = args.Value("--note"); pNote && !NoteValue(*pNote, dNote))
-    args.Fail("--note: \"" + *pNote + "\" is not 1, 1/2, 1/4, 1/8, 1/16 or 1/32 (with t or . after it)");
+    args.Fail("--note: " + QuotedText(*pNote) + " is not 1, 1/2, 1/4, 1/8, 1/16 or 1/32 (with t or . after it)");
   if (!args.IsValid()) return MusicalTimeResult::UsageError;
   if (!(fBpm > 0) || !std::isfinite(fBpm)) return MusicalTimeResult::WrongBpm;
   fPeriod = static_cast<float>(240.0 / fBpm * dNote);

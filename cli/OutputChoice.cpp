@@ -1,6 +1,7 @@
 #include "cli/OutputChoice.h"
 
 #include "cli/CliArguments.h"
+#include "cli/ShownText.h"
 
 namespace {
 
@@ -42,16 +43,16 @@ bool ReadOutputChoice(CliArguments& args, const std::string& sOut, OutputWords& 
   choice.bDither = words.bDither;
   if (const std::string* pFormat = args.Value("--format")) {
     if (!SoundFileWriter::IsContainer(*pFormat))
-      return args.Fail("--format: unknown format \"" + *pFormat + "\" (" + kContainers + ")");
+      return args.Fail("--format: unknown format " + QuotedText(*pFormat) + " (" + kContainers + ")");
     choice.sContainer = *pFormat;
   } else if (sOut != "-" && HasExtension(sOut)) {
     choice.sContainer = SoundFileWriter::ContainerOfPath(sOut);
     if (choice.sContainer.empty())
-      return args.Fail("-o " + sOut + ": unknown extension; --format names the format (" + kContainers + ")");
+      return args.Fail("-o " + ShownName(sOut) + ": unknown extension; --format names the format (" + kContainers + ")");
   }
   if (const std::string* pBits = args.Value("--bits")) {
     if (!DepthOfWord(*pBits, choice.eDepth))
-      return args.Fail("--bits: \"" + *pBits + "\" is none of 16, 24, 32, float");
+      return args.Fail("--bits: " + QuotedText(*pBits) + " is none of 16, 24, 32, float");
     words.sBits = *pBits;
   }
   // Ogg Vorbis and Opus have no depth: --bits means nothing to them.
@@ -60,7 +61,7 @@ bool ReadOutputChoice(CliArguments& args, const std::string& sOut, OutputWords& 
     return args.Fail("--bits: " + choice.sContainer + " holds 16 or 24 bits");
   if (const std::string* pNormalize = args.Value("--normalize")) {
     if (!NormalizeOfWord(*pNormalize, choice.eNormalize))
-      return args.Fail("--normalize: \"" + *pNormalize + "\" is neither peak nor off");
+      return args.Fail("--normalize: " + QuotedText(*pNormalize) + " is neither peak nor off");
     words.sNormalize = *pNormalize;
   }
   if (args.Has("--dither")) choice.bDither = words.bDither = true;

@@ -11,7 +11,8 @@ bool PendingFiles::Add(const std::string& sFile,
   auto pWriter = std::make_unique<SafeFileWriter>(sFile.c_str());
   std::string sReason;
   if (!pWriter->IsOpen() || !fnWrite(*pWriter, sReason)) {
-    ReportCannotCreate(sFile, sReason);
+    if (pWriter->IsOpen()) pWriter->Fail(sReason);  // unless the writer met a cause first
+    ReportCannotCreate(sFile, pWriter->Commit().sCause);
     return false;
   }
   m_Files.push_back(sFile);
@@ -21,13 +22,13 @@ bool PendingFiles::Add(const std::string& sFile,
 
 bool PendingFiles::Commit() {
   for (std::size_t i = 0; i < m_Writers.size(); ++i)
-    if (!m_Writers[i]->Finish()) {
-      ReportCannotCreate(m_Files[i], "");
+    if (const FileOutcome finished = m_Writers[i]->Finish(); !finished) {
+      ReportCannotCreate(m_Files[i], finished.sCause);
       return false;
     }
   for (std::size_t i = 0; i < m_Writers.size(); ++i)
-    if (!m_Writers[i]->Commit()) {
-      ReportCannotCreate(m_Files[i], "");
+    if (const FileOutcome committed = m_Writers[i]->Commit(); !committed) {
+      ReportCannotCreate(m_Files[i], committed.sCause);
       return false;
     }
   return true;

@@ -5,6 +5,7 @@
 #include "cli/CliArguments.h"
 #include "cli/RhythmPreset.h"
 #include "cli/SameFile.h"
+#include "cli/ShownText.h"
 #include "platform/TMessages.h"
 
 bool ReadPresetOption(CliArguments& args, RhythmSettings& settings) {
@@ -20,7 +21,7 @@ bool ReadPresetOption(CliArguments& args, RhythmSettings& settings) {
     case PresetReadResult::CannotRead:
       break;
   }
-  Messages().ErrorBox("Can not load " + *pFile);
+  Messages().FileErrorBox("Can not load ", *pFile, sError);
   return false;
 }
 
@@ -35,6 +36,6 @@ void CheckWritePresetOption(CliArguments& args) {
   for (const char* pszOption : {"-o", "--save-envelope"})
     if (const std::string* pOther = args.Value(pszOption)) others.push_back(*pOther);
   for (const std::string& sOther : others)
-    if (sOther != "-" && IsSameFile(*pFile, sOther)) args.Fail("--write-preset would replace " + sOther);
+    if (sOther != "-" && IsSameFile(*pFile, sOther)) args.Fail("--write-preset would replace " + ShownName(sOther));
 }
 

@@ -10,6 +10,7 @@
 #include "cli/PresetOptions.h"
 #include "cli/ProcessSeed.h"
 #include "cli/SameFile.h"
+#include "cli/ShownText.h"
 #include "cli/Usage.h"
 #include "platform/TMessages.h"
 #include "rhythm/RhythmKinds.h"
@@ -85,7 +86,7 @@ void ReadKind(CliArguments& args, int& iKind) {
   const std::string* pKind = args.Value("--kind");
   if (!pKind) return;
   iKind = RhythmKindFromName(*pKind);
-  if (iKind < 0) args.Fail("--kind: unknown kind \"" + *pKind + "\"");
+  if (iKind < 0) args.Fail("--kind: unknown kind " + QuotedText(*pKind));
 }
 
 // At most one of --envelope, --test-envelope and --shape.
@@ -101,7 +102,7 @@ void ReadEnvelopeSource(CliArguments& args, EnvelopeSource& source) {
   if (args.Has("--test-envelope")) source.eOrigin = EnvelopeSource::Origin::TestPattern;
   if (const std::string* pShape = args.Value("--shape")) {
     source.eOrigin = EnvelopeSource::Origin::Shape;
-    if (!EnvelopeShapeFromName(*pShape, source.eShape)) args.Fail("--shape: unknown shape \"" + *pShape + "\"");
+    if (!EnvelopeShapeFromName(*pShape, source.eShape)) args.Fail("--shape: unknown shape " + QuotedText(*pShape));
   }
 }
 
@@ -111,7 +112,7 @@ void ReadChannel(CliArguments& args, std::string& sChannel) {
   sChannel = *pChannel;
   ChannelRequest request;
   if (!ChannelRequestFromWord(*pChannel, request))
-    args.Fail("--channel: \"" + *pChannel + "\" is none of " + kChannelWords);
+    args.Fail("--channel: " + QuotedText(*pChannel) + " is none of " + kChannelWords);
 }
 
 void ReadThreads(CliArguments& args, int& iThreads) {
@@ -136,6 +137,8 @@ void ReadSideFiles(CliArguments& args, RhythmRun& run) {
 std::optional<int> ReadRhythmOptions(int argc, char** argv, RhythmRun& run) {
   CliArguments args(kOptions, argc, argv);
   if (args.IsValid() && args.Has("--help")) return ShowHelp(kRhythmUsage);
+  args.RefuseEmptyInputName();
+  args.RefuseEmptyFileNames({"-o", "--envelope", "--preset"});
 
   // The window's fields at start, held as it holds them (single precision), or a preset's values; the
   // modulator settings are the Model dialog's doubles, widened from its single-precision reading. The

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "platform/FileFailure.h"
+#include "cli/ShownText.h"
 #include "rhythm/RhythmKinds.h"
 
 namespace {
@@ -202,44 +202,44 @@ const PresetKey kKeys[] = {
 };
 
 // The library's reason without its error number: "parse error at line 2, column 1: ...". It quotes what
-// it last read from the file; bytes that a terminal could take for commands are shown as "?".
+// it last read from the file, cut as quoted text is cut; bytes that a terminal could take for commands are
+// shown as "?".
 std::string ParseReason(const json::exception& e) {
   const std::string sWhat = e.what();
   const std::size_t iStart = sWhat.find("] ");
   std::string sReason = iStart == std::string::npos ? sWhat : sWhat.substr(iStart + 2);
   for (char& c : sReason)
     if (c < 0x20 || c > 0x7e) c = '?';
+  // What it quotes ("last read: '...'", "number overflow parsing '...'") runs to the end.
+  const std::size_t iQuote = sReason.find('\'');
+  if (iQuote != std::string::npos && sReason.size() > iQuote + 2 + kMaxQuotedBytes) {
+    const std::size_t nQuoted = sReason.size() - iQuote - 2;
+    sReason = sReason.substr(0, iQuote + 1 + kMaxQuotedBytes) + "...' (" + std::to_string(nQuoted) + " bytes)";
+  }
   return sReason;
 }
 
-// A key of the file as the messages quote it: JSON-escaped, in plain ASCII.
-std::string Quoted(const std::string& sKey) { return json(sKey).dump(-1, ' ', true); }
-
-// False with the cause noted (the stream leaves the failed call's errno in place).
-bool ReadText(const std::string& sFile, std::string& sText) {
-  ClearFileFailure();
+// The stream leaves the failed call's errno in place.
+FileOutcome ReadText(const std::string& sFile, std::string& sText) {
   errno = 0;
   std::ifstream in(sFile, std::ios::binary);
-  if (!in) {
-    NoteFileFailure(errno);
-    return false;
-  }
+  if (!in) return FileOutcome::FromErrno(errno);
   sText.assign(kMaxPresetBytes + 1, '\0');
   in.read(sText.data(), static_cast<std::streamsize>(sText.size()));
-  if (in.bad()) {
-    NoteFileFailure(errno);
-    return false;
-  }
+  if (in.bad()) return FileOutcome::FromErrno(errno);
   sText.resize(static_cast<std::size_t>(in.gcount()));
-  return true;
+  return FileOutcome::Done();
 }
 
 }  // namespace
 
 PresetReadResult ReadPreset(const std::string& sFile, RhythmSettings& settings, std::string& sError) {
-  const std::string sPrefix = "preset " + sFile + ": ";
+  const std::string sPrefix = "preset " + ShownName(sFile) + ": ";
   std::string sText;
-  if (!ReadText(sFile, sText)) return PresetReadResult::CannotRead;
+  if (const FileOutcome read = ReadText(sFile, sText); !read) {
+    sError = read.sCause;
+    return PresetReadResult::CannotRead;
+  }
   if (sText.size() > kMaxPresetBytes) {
     sError = sPrefix + "larger than " + std::to_string(kMaxPresetBytes >> 20) + " MiB, which no preset is";
     return PresetReadResult::Invalid;
@@ -269,7 +269,7 @@ PresetReadResult ReadPreset(const std::string& sFile, RhythmSettings& settings, 
     return PresetReadResult::Invalid;
   }
   if (!sTwice.empty()) {
-    sError = sPrefix + Quoted(sTwice) + " is given twice";
+    sError = sPrefix + QuotedText(sTwice) + " is given twice";
     return PresetReadResult::Invalid;
   }
 
@@ -279,12 +279,12 @@ PresetReadResult ReadPreset(const std::string& sFile, RhythmSettings& settings, 
     for (const PresetKey& key : kKeys)
       if (sKey == key.pszName) pKey = &key;
     if (!pKey) {
-      sError = sPrefix + Quoted(sKey) + " is not a setting";
+      sError = sPrefix + QuotedText(sKey) + " is not a setting";
       return PresetReadResult::Invalid;
     }
     std::string sShould;
     if (!pKey->fnRead(value, read, sShould)) {
-      sError = sPrefix + Quoted(sKey) + " should be " + sShould;
+      sError = sPrefix + QuotedText(sKey) + " should be " + sShould;
       return PresetReadResult::Invalid;
     }
   }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/RhythmSettings.h"
+#include "platform/FileOutcome.h"
 
 // Preset files: the settings of a rhythm run as one JSON object, e.g.
 //   {"tamborel_preset": 1, "kind": "Amp+Det", "period": 0.25, "max_delay_ms": 100.0, "time_dev_pct": 10.0,
@@ -13,12 +14,12 @@
 
 enum class PresetReadResult {
   Ok,
-  CannotRead,  // the file cannot be opened or read
+  CannotRead,  // the file cannot be opened or read: the cause is in sError
   Invalid,     // not JSON, not an object, an unknown key or a bad value: the reason is in sError
 };
 
 // Every key of the file replaces its setting; a missing key keeps it. Anything but Ok leaves the settings
-// as they were. sError starts "preset FILE: " and names the key or the position in the file.
+// as they were. For Invalid, sError starts "preset FILE: " and names the key or the position in the file.
 PresetReadResult ReadPreset(const std::string& sFile, RhythmSettings& settings, std::string& sError);
 
 // The settings as a preset file's text (every key; the seed only when there is one).

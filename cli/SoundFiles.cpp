@@ -3,14 +3,15 @@
 #include <cerrno>
 #include <iostream>
 
+#include "cli/StandardStreams.h"
 #include "cli/StdinSpool.h"
 #include "cli/TConsoleMessages.h"
-#include "platform/FileFailure.h"
 #include "signal/WaveSignal.h"
 
 namespace {
 
 constexpr const char* kStdinName = "standard input";
+constexpr const char* kStdoutName = "standard output";
 
 }  // namespace
 
@@ -18,8 +19,9 @@ bool WithSoundFile(const std::string& sIn, TConsoleMessages& messages,
                    const std::function<bool(const char* pszPath)>& fnUse) {
   if (sIn != "-") return fnUse(sIn.c_str());
   StdinSpool spool;
-  if (!spool.Fill()) {
-    Messages().ErrorBox(std::string("Can not load ") + kStdinName);
+  const FileOutcome spooled = WasStandardInputClosed() ? FileOutcome::FromErrno(EBADF) : spool.Fill();
+  if (!spooled) {
+    Messages().FileErrorBox("Can not load ", kStdinName, spooled.sCause);
     return false;
   }
   messages.SetAlias(spool.Path(), kStdinName);
@@ -32,12 +34,21 @@ bool LoadSound(const std::string& sIn, TConsoleMessages& messages, WaveSignal& s
   return WithSoundFile(sIn, messages, [&signal](const char* pszPath) { return signal.Load(pszPath); });
 }
 
+bool StandardOutputIsOpen() {
+  if (!WasStandardOutputClosed()) return true;
+  ReportCannotCreateStandardOutput(FileOutcome::FromErrno(EBADF));
+  return false;
+}
+
+void ReportCannotCreateStandardOutput(const FileOutcome& failure) {
+  Messages().FileErrorBox("Can not create ", kStdoutName, failure.sCause);
+}
+
 bool SaveSound(const std::string& sOut, WaveSignal& signal) {
   if (sOut != "-") return signal.Save(sOut.c_str());
+  if (!StandardOutputIsOpen()) return false;
   errno = 0;
   if (signal.WriteTo(std::cout)) return true;
-  ClearFileFailure();
-  NoteFileFailure(errno);  // the failed write's, which the stream leaves in place
-  Messages().ErrorBox("Can not create standard output");
+  ReportCannotCreateStandardOutput(FileOutcome::FromErrno(errno));  // the failed write's, left in place
   return false;
 }

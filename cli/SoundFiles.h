@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/FileOutcome.h"
+
 class TConsoleMessages;
 class WaveSignal;
 
@@ -10,7 +12,8 @@ class WaveSignal;
 // that lives while fnUse runs) and standard output.
 
 // Runs fnUse on a readable path for sIn; the core's messages then name "-" as standard input. False
-// when standard input cannot be spooled (reported) or when fnUse returns false.
+// when standard input cannot be spooled, or was closed when the program started (reported), or when
+// fnUse returns false.
 bool WithSoundFile(const std::string& sIn, TConsoleMessages& messages,
                    const std::function<bool(const char* pszPath)>& fnUse);
 
@@ -20,3 +23,9 @@ bool LoadSound(const std::string& sIn, TConsoleMessages& messages, WaveSignal& s
 // Writes the signal to sOut (through a temporary file, so that a failure leaves an existing file as it
 // was) or to standard output for "-"; false after a message.
 bool SaveSound(const std::string& sOut, WaveSignal& signal);
+
+// False after "Can not create standard output: Bad file descriptor" when the program was started with
+// standard output closed.
+bool StandardOutputIsOpen();
+// "Can not create standard output" with the failure's cause.
+void ReportCannotCreateStandardOutput(const FileOutcome& failure);

@@ -3,7 +3,6 @@
 #include "cli/SoundFiles.h"
 #include "cli/TConsoleChannelChoice.h"
 #include "cli/TConsoleMessages.h"
-#include "platform/FileFailure.h"
 #include "platform/TMessages.h"
 #include "signal/WaveFile.h"
 #include "signal/WaveSignal.h"
@@ -11,18 +10,18 @@
 
 void ReportCannotLoad(const char* pszPath, const std::string& sReason, const std::string& sWaveCause) {
   const std::string sCause = sReason == "Format not recognised." && !sWaveCause.empty() ? sWaveCause : sReason;
-  ClearFileFailure();
-  NoteFileFailure(sCause.c_str());
-  Messages().ErrorBox(std::string("Can not load ") + pszPath);
+  Messages().FileErrorBox("Can not load ", pszPath, sCause);
 }
 
 namespace {
 
 // Whether the WAV reader takes the file and can keep the channel asked for: it picks left or right of a
 // two-channel file, and the first channel of any other.
-bool ForWaveReader(const char* pszPath, const ChannelRequest& request) {
+bool ForWaveReader(const char* pszPath, const ChannelRequest& request, std::string& sWaveCause) {
   WaveFileInfo info;
-  if (!WaveReaderTakes(pszPath, &info)) return false;
+  const FileOutcome taken = WaveReaderTakes(pszPath, &info);
+  sWaveCause = taken.sCause;
+  if (!taken) return false;
   const int nChannels = info.format.nChannels;
   if (nChannels == 1) return true;
   if (request.eUse != ChannelUse::One) return false;
@@ -34,9 +33,8 @@ bool ForWaveReader(const char* pszPath, const ChannelRequest& request) {
 bool LoadInputSound(const std::string& sIn, TConsoleMessages& messages, const ChannelRequest& request,
                     InputSound& sound) {
   return WithSoundFile(sIn, messages, [&](const char* pszPath) {
-    ClearFileFailure();
-    const bool bWaveReader = ForWaveReader(pszPath, request);
-    const std::string sWaveCause = LastFileFailure();
+    std::string sWaveCause;
+    const bool bWaveReader = ForWaveReader(pszPath, request, sWaveCause);
     if (bWaveReader) {
       TConsoleChannelChoice choice(request.iChannel == 1 ? 1 : 0);
       auto pSignal = std::make_unique<WaveSignal>(nullptr);

@@ -12,7 +12,6 @@
 
 #include "cli/CannotCreate.h"
 #include "cli/SoundFiles.h"
-#include "platform/FileFailure.h"
 #include "platform/SafeFileWriter.h"
 #include "platform/TMessages.h"
 #include "signal/WaveSignal.h"
@@ -103,6 +102,7 @@ SoundFileLayout LayoutOf(const OutputChoice& choice, int iRate, int nChannels, s
 
 bool WriteSoundToStdout(const OutputChoice& choice, int iRate, int nChannels, std::int64_t nFrames,
                         FrameSource& frames) {
+  if (!StandardOutputIsOpen()) return false;
   if (IsWindowProgramRoute(choice, nChannels, nFrames)) {
     WaveSignal signal(nullptr);
     FillWindowProgramSignal(signal, iRate, nFrames, frames);
@@ -111,8 +111,7 @@ bool WriteSoundToStdout(const OutputChoice& choice, int iRate, int nChannels, st
   std::string sReason;
   std::fflush(stdout);
   if (WriteSpooled(LayoutOf(choice, iRate, nChannels, nFrames), frames, WriteToStdout, sReason)) return true;
-  NoteFileFailure(sReason.c_str());
-  Messages().ErrorBox("Can not create standard output");
+  ReportCannotCreateStandardOutput(FileOutcome::Refused(sReason));
   return false;
 }
 
@@ -139,10 +138,11 @@ bool WriteSound(const std::string& sOut, const OutputChoice& choice, int iRate, 
   if (sOut == "-") return WriteSoundToStdout(choice, iRate, nChannels, nFrames, frames);
   SafeFileWriter writer(sOut.c_str());
   std::string sReason;
-  const bool bOk =
-      writer.IsOpen() && WriteSoundTo(writer, choice, iRate, nChannels, nFrames, frames, sReason) && writer.Commit();
-  if (!bOk) ReportCannotCreate(sOut, sReason);
-  return bOk;
+  if (writer.IsOpen() && !WriteSoundTo(writer, choice, iRate, nChannels, nFrames, frames, sReason))
+    writer.Fail(sReason);  // unless the safe writer met a cause first
+  const FileOutcome outcome = writer.Commit();
+  if (!outcome) ReportCannotCreate(sOut, outcome.sCause);
+  return outcome.bOk;
 }
 
 void WarnClipped(std::int64_t nClipped) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/TMessages.h"
+#include "cli/EnvelopeFiles.h"
 #include "rhythm/SeamlessCo.h"
 #include "rhythm/TestPattern.h"
 
@@ -19,11 +19,7 @@ bool ChooseStartingEnvelope(const EnvelopeSource& source, std::vector<double>& e
       SetEnvelopeShape(chosen, source.eShape);
       break;
     case EnvelopeSource::Origin::File:
-      if (!chosen.Import(source.sFile.c_str())) {
-        Messages().ErrorBox("Can not import " + source.sFile +
-                            " (no block file, or its values are flat or not finite)");
-        return false;
-      }
+      if (!ImportEnvelope(source.sFile, chosen)) return false;
       break;
   }
   envelope.assign(chosen.Data(), chosen.Data() + chosen.GetSize());

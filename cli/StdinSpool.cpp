@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/FileFailure.h"
 
 namespace {
 
@@ -28,45 +27,37 @@ StdinSpool::~StdinSpool() {
   if (m_iFd >= 0) close(m_iFd);
 }
 
-bool StdinSpool::Fill() {
-  ClearFileFailure();
+FileOutcome StdinSpool::Fill() {
   std::error_code ec;
   const std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
   m_iFd = OpenUnnamed(ec ? std::filesystem::path("/tmp") : tmp);
-  if (m_iFd < 0) {
-    NoteFileFailure(errno);
-    return false;
-  }
+  if (m_iFd < 0) return FileOutcome::FromErrno(errno);
 
   std::vector<char> buffer(1 << 20);
-  bool bOk = true;
-  for (;;) {
+  FileOutcome outcome;
+  while (outcome) {
     const ssize_t nRead = read(STDIN_FILENO, buffer.data(), buffer.size());
     if (nRead == 0) break;
     if (nRead < 0) {
       if (errno == EINTR) continue;
-      NoteFileFailure(errno);
-      bOk = false;
+      outcome = FileOutcome::FromErrno(errno);
       break;
     }
-    for (ssize_t nDone = 0; bOk && nDone < nRead;) {
+    for (ssize_t nDone = 0; outcome && nDone < nRead;) {
       const ssize_t nWritten = write(m_iFd, buffer.data() + nDone, static_cast<std::size_t>(nRead - nDone));
       if (nWritten < 0 && errno == EINTR) continue;
-      if (nWritten <= 0) {
-        NoteFileFailure(nWritten < 0 ? errno : ENOSPC);
-        bOk = false;
-      } else {
+      if (nWritten <= 0)
+        outcome = FileOutcome::FromErrno(nWritten < 0 ? errno : ENOSPC);
+      else
         nDone += nWritten;
-      }
     }
-    if (!bOk) break;
   }
-  if (!bOk) {
+  if (!outcome) {
     close(m_iFd);
     m_iFd = -1;
-    return false;
+    return outcome;
   }
   const std::string sFd = std::to_string(m_iFd);
   m_sPath = (access("/proc/self/fd", X_OK) == 0 ? "/proc/self/fd/" : "/dev/fd/") + sFd;
-  return true;
+  return outcome;
 }

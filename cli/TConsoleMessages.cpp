@@ -2,19 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/FileFailure.h"
-
-namespace {
-
-// ": <cause>" after the file messages, when the core noted one; each cause is told once.
-std::string Cause(const std::string& sText) {
-  const bool bFileMessage = sText.rfind("Can not create ", 0) == 0 || sText.rfind("Can not load ", 0) == 0;
-  std::string sCause = bFileMessage && !LastFileFailure().empty() ? ": " + LastFileFailure() : std::string();
-  ClearFileFailure();
-  return sCause;
-}
-
-}  // namespace
+#include "cli/ShownText.h"
 
 TConsoleMessages::TConsoleMessages() : m_pPrevious(SetMessages(this)) {}
 
@@ -25,7 +13,13 @@ void TConsoleMessages::ShowMessage(const std::string& sText) {
 }
 
 void TConsoleMessages::ErrorBox(const std::string& sText) {
-  std::fprintf(stderr, "Error: %s%s\n", Shown(sText).c_str(), Cause(sText).c_str());
+  std::fprintf(stderr, "Error: %s\n", Shown(sText).c_str());
+}
+
+void TConsoleMessages::FileErrorBox(const std::string& sText, const std::string& sFile, const std::string& sCause) {
+  const std::string sName = !m_sAliasPath.empty() && sFile == m_sAliasPath ? m_sAliasShownAs : ShownName(sFile);
+  std::fprintf(stderr, "Error: %s%s%s%s\n", sText.c_str(), sName.c_str(), sCause.empty() ? "" : ": ",
+               sCause.c_str());
 }
 
 void TConsoleMessages::SetAlias(const std::string& sPath, const std::string& sShownAs) {

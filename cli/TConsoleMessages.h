@@ -5,9 +5,10 @@
 #include "platform/TMessages.h"
 
 // The core's message boxes as lines on stderr, with the same texts: a plain box is its text, an error box
-// "Error: " and its text. A file that could not be loaded or created is followed by the cause the core
-// noted ("Can not create out.wav: Permission denied"). A file the program made for itself (standard input
-// spooled to a temporary file) is named as the user knows it. Installs itself for its lifetime.
+// "Error: " and its text. A file that could not be loaded or created is named as ShownName shows names
+// and followed by its cause ("Can not create out.wav: Permission denied"). A file the program made for
+// itself (standard input spooled to a temporary file) is named as the user knows it. Installs itself for
+// its lifetime.
 class TConsoleMessages : public TMessages {
  public:
   TConsoleMessages();
@@ -17,6 +18,7 @@ class TConsoleMessages : public TMessages {
 
   void ShowMessage(const std::string& sText) override;
   void ErrorBox(const std::string& sText) override;
+  void FileErrorBox(const std::string& sText, const std::string& sFile, const std::string& sCause) override;
 
   // Messages that name sPath name sShownAs instead.
   void SetAlias(const std::string& sPath, const std::string& sShownAs);

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "cli/ExitCode.h"
+#include "cli/ShownText.h"
+#include "cli/StandardStreams.h"
 #include "cli/Subcommands.h"
 #include "cli/TConsoleMessages.h"
 
@@ -24,6 +26,7 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+  OpenMissingStandardStreams();
   TConsoleMessages messages;
   if (argc < 2) {
     std::fputs(kUsage, stderr);
@@ -54,6 +57,6 @@ int main(int argc, char** argv) {
         return ecBadInput;
       }
     }
-  std::fprintf(stderr, "tamborel-cli: unknown subcommand %s\n\n%s", sSubcommand.c_str(), kUsage);
+  std::fprintf(stderr, "tamborel-cli: unknown subcommand %s\n\n%s", ShownName(sSubcommand).c_str(), kUsage);
   return ecUsage;
 }

@@ -19,6 +19,7 @@ class QuietMessages : public TMessages {
  public:
   void ShowMessage(const std::string&) override {}
   void ErrorBox(const std::string&) override {}
+  void FileErrorBox(const std::string&, const std::string&, const std::string&) override {}
 };
 
 class RandomChoice : public TChannelChoice {

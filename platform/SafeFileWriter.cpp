@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/FileFailure.h"
 #include "platform/TemporaryNames.h"
 
 namespace {
@@ -71,40 +70,39 @@ bool LinkUnnamed(int iFd, int iDirFd, const char* pszName) {
 void SafeFileWriter::AllowUnnamedFiles(bool bAllow) { g_bAllowUnnamed = bAllow; }
 
 SafeFileWriter::SafeFileWriter(const char* pszFile) {
-  ClearFileFailure();
   if (!pszFile || !*pszFile) {
-    NoteFileFailure(ENOENT);
+    Note(ENOENT);
     return;
   }
   m_sTarget = FollowLinks(pszFile);
   if (m_sTarget.empty()) {
-    NoteFileFailure(ELOOP);
+    Note(ELOOP);
     return;
   }
   if (m_sTarget.back() == '/') {
-    NoteFileFailure(EISDIR);
+    Note(EISDIR);
     return;
   }
 
   struct stat st;
   const bool bExists = stat(m_sTarget.c_str(), &st) == 0;
   if (!bExists && errno != ENOENT) {
-    NoteFileFailure(errno);
+    Note(errno);
     return;
   }
   const std::string sFolder = FolderOf(m_sTarget);
   if (bExists) {
     if (S_ISDIR(st.st_mode)) {
-      NoteFileFailure(EISDIR);
+      Note(EISDIR);
       return;
     }
     if (access(m_sTarget.c_str(), W_OK) != 0) {
-      NoteFileFailure(errno);
+      Note(errno);
       return;
     }
     if (!S_ISREG(st.st_mode) || !CanReplaceIn(sFolder, st)) {
       m_iFd = open(m_sTarget.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-      if (m_iFd < 0) NoteFileFailure(errno);
+      if (m_iFd < 0) Note(errno);
       m_bInPlace = m_iFd >= 0;
       return;
     }
@@ -118,7 +116,7 @@ SafeFileWriter::SafeFileWriter(const char* pszFile) {
   m_sName = iSlash == std::string::npos ? m_sTarget : m_sTarget.substr(iSlash + 1);
   m_iDirFd = open(sFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (m_iDirFd < 0) {
-    NoteFileFailure(errno);
+    Note(errno);
     return;
   }
   // The unnamed file is named through /proc at the end, so without /proc it is not begun.
@@ -127,7 +125,7 @@ SafeFileWriter::SafeFileWriter(const char* pszFile) {
     m_bUnnamed = m_iFd >= 0;
     if (m_bUnnamed) return;
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {  // those mean: no unnamed files here
-      NoteFileFailure(errno);
+      Note(errno);
       return;
     }
   }
@@ -149,11 +147,11 @@ bool SafeFileWriter::WithFreshName(const std::function<bool(const char* pszName)
     TemporaryNames::Disarm(m_iSlot);
     m_iSlot = -1;
     if (iErrno != EEXIST) {
-      NoteFileFailure(iErrno);
+      Note(iErrno);
       return false;
     }
   }
-  NoteFileFailure(EEXIST);
+  Note(EEXIST);
   return false;
 }
 
@@ -170,7 +168,7 @@ bool SafeFileWriter::NameTemporary(bool bMayTakeTargetName) {
   if (!m_bKeepMode && bMayTakeTargetName) {
     if (LinkUnnamed(m_iFd, m_iDirFd, m_sName.c_str())) return true;
     if (errno != EEXIST) {  // a file appeared there meanwhile: replace it, as the rename would
-      NoteFileFailure(errno);
+      Note(errno);
       return false;
     }
   }
@@ -202,7 +200,7 @@ bool SafeFileWriter::Write(const void* pData, std::size_t nBytes) {
     const ssize_t n = write(m_iFd, p, nBytes);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      NoteFileFailure(n < 0 ? errno : ENOSPC);
+      Note(n < 0 ? errno : ENOSPC);
       m_bFailed = true;
       return false;
     }
@@ -210,6 +208,15 @@ bool SafeFileWriter::Write(const void* pData, std::size_t nBytes) {
     nBytes -= static_cast<std::size_t>(n);
   }
   return true;
+}
+
+void SafeFileWriter::Note(int iErrno) {
+  if (m_Failure.bOk) m_Failure = FileOutcome::FromErrno(iErrno);
+}
+
+void SafeFileWriter::Fail(const std::string& sCause) {
+  if (m_Failure.bOk) m_Failure = FileOutcome::Refused(sCause);
+  m_bFailed = true;
 }
 
 bool SafeFileWriter::Complete(bool bMayTakeTargetName) {
@@ -222,26 +229,26 @@ bool SafeFileWriter::Complete(bool bMayTakeTargetName) {
     const int iFd = m_iFd;
     m_iFd = -1;
     if (close(iFd) != 0) {
-      NoteFileFailure(errno);
+      Note(errno);
       return false;
     }
     m_bComplete = true;
     return true;
   }
   bool bOk = fsync(m_iFd) == 0;
-  if (!bOk) NoteFileFailure(errno);
+  if (!bOk) Note(errno);
   if (bOk && m_bKeepMode) {
     // Giving the file back to another owner needs the right to do so; without it the file becomes
     // ours, as the renamed file must.
     [[maybe_unused]] const int iIgnored = fchown(m_iFd, m_iUid, m_iGid);
     bOk = fchmod(m_iFd, m_iMode) == 0;
-    if (!bOk) NoteFileFailure(errno);
+    if (!bOk) Note(errno);
   }
   if (bOk && m_bUnnamed) bOk = NameTemporary(bMayTakeTargetName);
   const int iFd = m_iFd;
   m_iFd = -1;
   if (close(iFd) != 0 && bOk) {
-    NoteFileFailure(errno);
+    Note(errno);
     bOk = false;
   }
   if (!bOk) {
@@ -252,15 +259,15 @@ bool SafeFileWriter::Complete(bool bMayTakeTargetName) {
   return true;
 }
 
-bool SafeFileWriter::Finish() { return Complete(false); }
+FileOutcome SafeFileWriter::Finish() { return Complete(false) ? FileOutcome::Done() : Failure(); }
 
-bool SafeFileWriter::Commit() {
-  if (!Complete(true)) return false;
-  if (m_bInPlace) return true;
+FileOutcome SafeFileWriter::Commit() {
+  if (!Complete(true)) return Failure();
+  if (m_bInPlace) return FileOutcome::Done();
   if (!m_sTemp.empty() && renameat(m_iDirFd, m_sTemp.c_str(), m_iDirFd, m_sName.c_str()) != 0) {
-    NoteFileFailure(errno);
+    Note(errno);
     Discard();
-    return false;
+    return Failure();
   }
   m_sTemp.clear();
   TemporaryNames::Disarm(m_iSlot);
@@ -271,5 +278,5 @@ bool SafeFileWriter::Commit() {
     fsync(iDir);
     close(iDir);
   }
-  return true;
+  return FileOutcome::Done();
 }

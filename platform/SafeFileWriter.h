@@ -5,6 +5,8 @@
 #include <string>
 #include <sys/types.h>
 
+#include "platform/FileOutcome.h"
+
 // Writes a file so that a failure never damages the one it replaces: the bytes go to a new file in the
 // target's folder (so the final rename stays on one file system), which is flushed to the disk and then
 // put in the target's place. A symbolic link is followed: the file it points to is replaced, the link stays.
@@ -18,7 +20,7 @@
 // the instant between naming it and renaming it over the target (from Finish to Commit); a SIGINT, SIGTERM
 // or SIGHUP then removes it. Where the file system has no unnamed files, the new file is named from the start (a short hidden
 // name, so that any target name the file system takes can be saved) and only those signals remove it.
-// Why a failure happened is noted for LastFileFailure().
+// The first failure's cause is kept: Commit returns it.
 class SafeFileWriter {
  public:
   explicit SafeFileWriter(const char* pszFile);
@@ -32,14 +34,18 @@ class SafeFileWriter {
   int Descriptor() const { return m_iFd; }
   // False once any write has failed; later writes do nothing.
   bool Write(const void* pData, std::size_t nBytes);
+  // A failure of the caller's own (the data cannot be made); later writes do nothing, and Commit fails
+  // with this cause unless the writer met one first.
+  void Fail(const std::string& sCause);
   // Completes the file beside the target (its bytes on the disk, its permissions set, a temporary name
   // given) without touching the target, so that only the rename is left: several files can be finished
-  // first and then put in place together. False, the temporary file removed, when that fails. A file
-  // written in place is finished once closed.
-  bool Finish();
-  // True only when the target now holds every byte written; otherwise the target is as it was (unless it
-  // is written in place). Finishes the file first when Finish was not called.
-  bool Commit();
+  // first and then put in place together. Fails, the temporary file removed, with the first cause met. A
+  // file written in place is finished once closed.
+  FileOutcome Finish();
+  // Succeeds only when the target now holds every byte written; otherwise the target is as it was (unless
+  // it is written in place) and the outcome tells the first cause met, from the opening on. Finishes the
+  // file first when Finish was not called.
+  FileOutcome Commit();
 
   // Tests use the named fallback on file systems that have unnamed files.
   static void AllowUnnamedFiles(bool bAllow);
@@ -50,6 +56,8 @@ class SafeFileWriter {
   bool Complete(bool bMayTakeTargetName);
   bool NameTemporary(bool bMayTakeTargetName);
   void Discard();
+  void Note(int iErrno);  // the first cause only
+  FileOutcome Failure() const { return m_Failure.bOk ? FileOutcome::Refused("") : m_Failure; }
 
   std::string m_sTarget;
   std::string m_sName;  // the target's name in its folder
@@ -57,6 +65,7 @@ class SafeFileWriter {
   int m_iDirFd = -1;
   int m_iSlot = -1;  // the temporary name's guard against signals
   int m_iFd = -1;
+  FileOutcome m_Failure;
   bool m_bFailed = false;
   bool m_bComplete = false;  // finished: only the rename is left
   bool m_bInPlace = false;

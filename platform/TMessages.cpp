@@ -8,6 +8,10 @@ class StderrMessages : public TMessages {
  public:
   void ShowMessage(const std::string& sText) override { std::fprintf(stderr, "%s\n", sText.c_str()); }
   void ErrorBox(const std::string& sText) override { std::fprintf(stderr, "Error: %s\n", sText.c_str()); }
+  void FileErrorBox(const std::string& sText, const std::string& sFile, const std::string& sCause) override {
+    std::fprintf(stderr, "Error: %s%s%s%s\n", sText.c_str(), sFile.c_str(), sCause.empty() ? "" : ": ",
+                 sCause.c_str());
+  }
 };
 
 StderrMessages g_StderrMessages;

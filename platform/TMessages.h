@@ -10,6 +10,10 @@ class TMessages {
   virtual ~TMessages() = default;
   virtual void ShowMessage(const std::string& sText) = 0;
   virtual void ErrorBox(const std::string& sText) = 0;
+  // A file that could not be loaded or created: the error box of sText followed by the file's name as
+  // given ("Can not load " and "in.wav"), and why, when known (sCause; empty otherwise). The window's box
+  // shows its text alone; the console adds the cause.
+  virtual void FileErrorBox(const std::string& sText, const std::string& sFile, const std::string& sCause) = 0;
 };
 
 // The installed implementation (by default one that writes to stderr). SetMessages(nullptr) restores

@@ -23,8 +23,10 @@ class MorphCoeffs : public Block {
 
   // Envelope files (MorphCoeffsImport.cpp): loads a block file, normalises it to 0..1 and resamples it
   // onto the points. Returns whether the curve changed (a missing, foreign, flat or non-finite file
-  // leaves it as it was).
+  // leaves it as it was). ImportWithCause tells why a file was not taken: the load's cause, or that its
+  // values are flat or not finite.
   bool Import(const char* pszFile);
+  FileOutcome ImportWithCause(const char* pszFile);
 
  protected:
   TImage* m_pImage;

@@ -18,17 +18,19 @@ bool AllFinite(const Block& b) {
 // more than W, copied when it holds W, spread and eased between when it holds fewer. A file whose values
 // are not all finite, or whose range does not normalise to finite values (wider than the double range,
 // or so narrow that its inverse overflows), is not taken: the curve would be unusable.
-bool MorphCoeffs::Import(const char* pszFile) {
+bool MorphCoeffs::Import(const char* pszFile) { return ImportWithCause(pszFile).bOk; }
+
+FileOutcome MorphCoeffs::ImportWithCause(const char* pszFile) {
   Block bFile;
-  if (!bFile.Load(pszFile)) return false;
+  if (FileOutcome load = bFile.LoadWithCause(pszFile); !load) return load;
   const int n = bFile.GetSize();
-  if (!AllFinite(bFile)) return false;
+  if (!AllFinite(bFile)) return FileOutcome::Refused("its values are not all finite");
   BlockMinMax mm;
   bFile.MinMax(mm, 0, n - 1);
-  if (mm.dMax == mm.dMin) return false;
+  if (mm.dMax == mm.dMin) return FileOutcome::Refused("its values are flat");
   bFile += -mm.dMin;
   bFile *= 1 / (mm.dMax - mm.dMin);
-  if (!AllFinite(bFile)) return false;
+  if (!AllFinite(bFile)) return FileOutcome::Refused("its range does not normalise to finite values");
 
   Resize(m_iCount);
   const int W = GetCount();
@@ -43,5 +45,5 @@ bool MorphCoeffs::Import(const char* pszFile) {
     Interpolate(false);
   }
   Redraw();
-  return true;
+  return FileOutcome::Done();
 }

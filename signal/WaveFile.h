@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/FileOutcome.h"
 #include "signal/WaveFormat.h"
 
 // The channel taken from two-channel files: 0 the first (left), 1 the second (right). The channel
@@ -24,12 +25,14 @@ struct WaveFileInfo {
 // Finds the "fmt " and "data" chunks: first by walking the RIFF chunk list of the whole file, and when
 // that does not find both, by searching the first 8000 bytes for the two tags. False when the file
 // cannot be opened, a tag is not found, the format fields or the data size lie beyond the bytes read,
-// or the declared data size is negative.
-bool ReadWaveInfo(const char* pszFileName, WaveFileInfo* pInfo);
+// or the declared data size is negative; the outcome then tells why ("not a regular file", "not a WAV
+// file", the system's words).
+FileOutcome ReadWaveInfo(const char* pszFileName, WaveFileInfo* pInfo);
 
 // Whether WaveSignal::Load reads the file without a message (pInfo, when not null, gets its description).
-// Shows nothing.
-bool WaveReaderTakes(const char* pszFileName, WaveFileInfo* pInfo);
+// Shows nothing. When the header cannot be read the outcome has ReadWaveInfo's cause; a header the reader
+// has no use for (no sound data, a layout it does not read) fails without one.
+FileOutcome WaveReaderTakes(const char* pszFileName, WaveFileInfo* pInfo);
 
 // Fills format and *dataOffset (when not null); returns the data size, or 0 on any failure above.
 int ReadWaveHeader(const char* pszFileName, WAVEFORMATEX* format, int* dataOffset);

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/FileFailure.h"
 #include "signal/WaveFile.h"
 
 namespace {
@@ -129,41 +128,24 @@ int FindTag(const char* buffer, const char* tag, unsigned short length) {
   return 0;
 }
 
-bool ReadWaveInfo(const char* pszFileName, WaveFileInfo* pInfo) {
-  ClearFileFailure();
-  if (!pszFileName || !*pszFileName) {
-    NoteFileFailure(ENOENT);
-    return false;
-  }
+FileOutcome ReadWaveInfo(const char* pszFileName, WaveFileInfo* pInfo) {
+  if (!pszFileName || !*pszFileName) return FileOutcome::FromErrno(ENOENT);
   struct stat st;
   // Only regular files: opening a pipe or a device could block or never end.
-  if (stat(pszFileName, &st) != 0) {
-    NoteFileFailure(errno);
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    NoteFileFailure("not a regular file");
-    return false;
-  }
+  if (stat(pszFileName, &st) != 0) return FileOutcome::FromErrno(errno);
+  if (!S_ISREG(st.st_mode)) return FileOutcome::Refused("not a regular file");
   std::FILE* pFile = std::fopen(pszFileName, "rb");
-  if (!pFile) {
-    NoteFileFailure(errno);
-    return false;
-  }
+  if (!pFile) return FileOutcome::FromErrno(errno);
   FileCloser closer(pFile);
-  if (fstat(fileno(pFile), &st) != 0 || !S_ISREG(st.st_mode)) {
-    NoteFileFailure("not a regular file");
-    return false;
-  }
+  if (fstat(fileno(pFile), &st) != 0 || !S_ISREG(st.st_mode)) return FileOutcome::Refused("not a regular file");
 
   *pInfo = WaveFileInfo{};
   pInfo->iFileSize = st.st_size;
-  if (WalkChunks(pFile, pInfo)) return true;
+  if (WalkChunks(pFile, pInfo)) return FileOutcome::Done();
   *pInfo = WaveFileInfo{};
   pInfo->iFileSize = st.st_size;
-  if (SearchHead(pFile, pInfo)) return true;
-  NoteFileFailure("not a WAV file");
-  return false;
+  if (SearchHead(pFile, pInfo)) return FileOutcome::Done();
+  return FileOutcome::Refused("not a WAV file");
 }
 
 int ReadWaveHeader(const char* pszFileName, WAVEFORMATEX* format, int* dataOffset) {

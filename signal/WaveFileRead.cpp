@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/FileFailure.h"
 #include "platform/PrefaultPages.h"
 #include "platform/TChannelChoice.h"
 #include "platform/TMessages.h"
@@ -111,9 +110,9 @@ std::size_t ReadFrames(std::FILE* pFile, std::int64_t iDataOffset, std::int16_t*
 bool WaveSignal::Load(const char* pszFileName) {
   const std::string sName = pszFileName ? pszFileName : "";
   WaveFileInfo info;
-  if (!ReadWaveInfo(pszFileName, &info) || info.iDataSize == 0) {
-    NoteFileFailure("no sound data");  // unless the reader noted why it found none
-    if (!sName.empty()) Messages().ErrorBox("Can not load " + sName);
+  const FileOutcome header = ReadWaveInfo(pszFileName, &info);
+  if (!header || info.iDataSize == 0) {
+    if (!sName.empty()) Messages().FileErrorBox("Can not load ", sName, header ? "no sound data" : header.sCause);
     return false;
   }
 
@@ -134,9 +133,9 @@ bool WaveSignal::Load(const char* pszFileName) {
   struct stat st;
   if (!pFile || fstat(fileno(pFile), &st) != 0 ||
       fseeko(pFile, static_cast<off_t>(info.iDataOffset), SEEK_SET) != 0) {
-    NoteFileFailure(errno);
+    const FileOutcome failure = FileOutcome::FromErrno(errno);
     if (pFile) std::fclose(pFile);
-    Messages().ErrorBox("Can not load " + sName);
+    Messages().FileErrorBox("Can not load ", sName, failure.sCause);
     return false;
   }
 
@@ -161,9 +160,10 @@ bool WaveSignal::Load(const char* pszFileName) {
   return true;
 }
 
-bool WaveReaderTakes(const char* pszFileName, WaveFileInfo* pInfo) {
+FileOutcome WaveReaderTakes(const char* pszFileName, WaveFileInfo* pInfo) {
   WaveFileInfo info;
-  if (!ReadWaveInfo(pszFileName, &info) || info.iDataSize == 0 || !IsReadableLayout(info)) return false;
+  if (FileOutcome header = ReadWaveInfo(pszFileName, &info); !header) return header;
+  if (info.iDataSize == 0 || !IsReadableLayout(info)) return FileOutcome::Refused("");
   if (pInfo) *pInfo = info;
-  return true;
+  return FileOutcome::Done();
 }

@@ -43,12 +43,17 @@ bool WriteWave(const WAVEFORMATEX& format, const std::int16_t* pSamples, int nSa
 
 bool WaveSignal::Save(const char* pszFileName) {
   SafeFileWriter writer(pszFileName);
-  const bool bOk = writer.IsOpen() && SaveTo(writer) && writer.Commit();
-  if (!bOk) Messages().ErrorBox(std::string("Can not create ") + (pszFileName ? pszFileName : ""));
-  return bOk;
+  if (writer.IsOpen() && !SaveTo(writer)) writer.Fail("");  // unless the writer met a cause first
+  const FileOutcome outcome = writer.Commit();
+  if (!outcome) Messages().FileErrorBox("Can not create ", pszFileName ? pszFileName : "", outcome.sCause);
+  return outcome.bOk;
 }
 
 bool WaveSignal::SaveTo(SafeFileWriter& writer) const {
+  if (m_nSamples > kMaxSamples) {
+    writer.Fail("too many samples for a WAV file");
+    return false;
+  }
   return WriteWave(m_Format, m_pSamples, m_nSamples,
                    [&writer](const void* p, std::size_t n) { return writer.Write(p, n); });
 }

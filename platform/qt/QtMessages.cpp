@@ -27,4 +27,9 @@ void QtMessages::ShowMessage(const std::string& sText) { Box(QCoreApplication::a
 
 void QtMessages::ErrorBox(const std::string& sText) { Box(QStringLiteral("Error"), sText); }
 
+// The box's text is the designed one; the cause is for the console.
+void QtMessages::FileErrorBox(const std::string& sText, const std::string& sFile, const std::string&) {
+  ErrorBox(sText + sFile);
+}
+
 void InstallQtContractHandler() { SetContractHandler(&ShowContractFailure); }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <bit>
 #include <climits>
@@ -83,31 +85,75 @@ TEST(BlockFile, RoundTripOf370ValuesIsBitExact) {
     ASSERT_EQ(std::bit_cast<std::uint64_t>(c[i]), std::bit_cast<std::uint64_t>(b[i])) << i;
 }
 
+// Each with the cause a front end shows.
 TEST(BlockFile, RejectedFilesLeaveTheBlockAsItWas) {
   TempFolder dir;
-  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
+  struct Case {
+    std::string sWhy;
+    std::vector<std::uint8_t> bytes;
+    const char* pszCause;
+  };
+  std::vector<Case> files;
   std::vector<std::uint8_t> good = BlockFile({1, 2, 3});
-  files.push_back({"count 0", BlockFileHeader(0)});
-  files.push_back({"count -4", BlockFileHeader(-4)});
+  files.push_back({"count 0", BlockFileHeader(0), "no values to load"});
+  files.push_back({"count -4", BlockFileHeader(-4), "no values to load"});
   for (int i = 0; i < 4; ++i) {
     std::vector<std::uint8_t> bytes = good;
     bytes[i] ^= 0x20;  // "bLOW", "BlOW", ...: any letter differs
-    files.push_back({"magic " + std::to_string(i), bytes});
+    files.push_back({"magic " + std::to_string(i), bytes, "not a block file"});
   }
-  files.push_back({"17 bytes", std::vector<std::uint8_t>(good.begin(), good.begin() + 17)});
-  files.push_back({"31 bytes", std::vector<std::uint8_t>(good.begin(), good.begin() + 31)});
-  files.push_back({"empty", {}});
-  for (const auto& [sWhy, bytes] : files) {
-    WriteBytes(dir / "f", bytes);
+  files.push_back({"17 bytes", std::vector<std::uint8_t>(good.begin(), good.begin() + 17), "not a block file"});
+  files.push_back({"31 bytes", std::vector<std::uint8_t>(good.begin(), good.begin() + 31), "not a block file"});
+  files.push_back({"empty", {}, "not a block file"});
+  for (const Case& c : files) {
+    WriteBytes(dir / "f", c.bytes);
     Block b = Marked();
-    EXPECT_FALSE(b.Load((dir / "f").c_str())) << sWhy;
-    ExpectMarked(b, sWhy);
+    EXPECT_FALSE(b.Load((dir / "f").c_str())) << c.sWhy;
+    const FileOutcome load = b.LoadWithCause((dir / "f").c_str());
+    EXPECT_FALSE(load);
+    EXPECT_EQ(load.sCause, c.pszCause) << c.sWhy;
+    ExpectMarked(b, c.sWhy);
   }
   Block b = Marked();
   EXPECT_FALSE(b.Load((dir / "missing").c_str()));
   EXPECT_FALSE(b.Load(dir.Path().c_str()));  // a folder
+  EXPECT_EQ(b.LoadWithCause((dir / "missing").c_str()).sCause, "No such file or directory");
+  EXPECT_EQ(b.LoadWithCause(dir.Path().c_str()).sCause, "Is a directory");
   ExpectMarked(b, "missing");
 }
+
+// The sanitizers' allocators end the process on a failed allocation instead of returning null, and need
+// more address space than any limit here: this one is for the plain builds.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TAMBOREL_SANITIZED_ALLOCATOR
+#endif
+#endif
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && !defined(TAMBOREL_SANITIZED_ALLOCATOR)
+
+// A file that holds every value its header announces (2^31 - 1 of them, 16 GiB, sparse) under an address
+// space limit: the values cannot be claimed, so the load fails with that cause instead of ending the
+// process, and the block stays as it was. In a child, whose limit ends with it.
+TEST(BlockFile, ALoadThatCannotClaimItsMemoryFails) {
+  TempFolder dir;
+  WriteBytes(dir / "huge", BlockFileHeader(INT32_MAX));
+  ASSERT_EQ(truncate((dir / "huge").c_str(), 32 + 8 * static_cast<off_t>(INT32_MAX)), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const rlimit limit = {1ull << 30, 1ull << 30};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
+    Block b = Marked();
+    const FileOutcome load = b.LoadWithCause((dir / "huge").c_str());
+    const bool bUnchanged = b.GetSize() == 2 && b[0] == 7 && b.Origin() == -1;
+    _exit(!load && load.sCause == "not enough memory" && bUnchanged && !b.Load((dir / "huge").c_str()) ? 0 : 1);
+  }
+  int iStatus = 0;
+  ASSERT_EQ(waitpid(pid, &iStatus, 0), pid);
+  ASSERT_TRUE(WIFEXITED(iStatus)) << "the child ended by signal " << WTERMSIG(iStatus);
+  EXPECT_EQ(WEXITSTATUS(iStatus), 0);
+}
+
+#endif
 
 TEST(BlockFile, ShortFileLoadsWithZerosInPlaceOfTheMissingValues) {
   TempFolder dir;
@@ -237,20 +283,22 @@ TEST(BlockFile, FailedSaveReportsFalseAndKeepsTheOldFile) {
   EXPECT_FALSE(b.Save((dir / "no-such-folder/e.env").c_str()));
   EXPECT_FALSE(b.Save(dir.Path().c_str()));  // a folder is no file
   EXPECT_FALSE(b.Save(""));
+  EXPECT_EQ(b.SaveWithCause(dir.Path().c_str()).sCause, "Is a directory");
 
   // The disk "fills up" in the middle of the values: a file-size limit makes the writes fail.
   const std::vector<std::uint8_t> old = BlockFile({1, 2, 3});
   WriteBytes(dir / "old.env", old);
-  rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit small = saved;
+  rlimit limit;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  rlimit small = limit;
   small.rlim_cur = 1000;
   void (*pOldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool bSaved = b.Save((dir / "old.env").c_str());
-  setrlimit(RLIMIT_FSIZE, &saved);
+  const FileOutcome saved = b.SaveWithCause((dir / "old.env").c_str());
+  setrlimit(RLIMIT_FSIZE, &limit);
   std::signal(SIGXFSZ, pOldHandler);
-  EXPECT_FALSE(bSaved);
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(saved.sCause, "File too large");
   EXPECT_EQ(ReadBytes(dir / "old.env"), old);
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"old.env"});
 }

@@ -48,6 +48,10 @@ TEST(CliFailures, FileFailuresSayWhy) {
       {{"create", "-o", "/dev/full", "--duration", "0.1"}, "Can not create /dev/full: No space left on device"},
       {{"envelope", "--test", "-o", folder.Path().string()},
        "Can not create " + folder.Path().string() + ": Is a directory"},
+      {{"envelope", "--test", "-o", "/dev/full"}, "Can not create /dev/full: No space left on device"},
+      {{"rhythm", sSource, "-o", folder / "o.wav", "--preset", sMissing},
+       "Can not load " + sMissing + ": No such file or directory"},
+      {{"rhythm", sSource, "-o", "/dev/full", "--bits", "24"}, "Can not create /dev/full: No space left on device"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words[1]);
@@ -127,6 +131,28 @@ TEST(CliFailures, PermissionFailuresSayWhy) {
   EXPECT_EQ(create.iStatus, 1);
   EXPECT_EQ(create.sErr, "Error: Can not create " + sReadOnly + ": Permission denied\n");
   EXPECT_EQ(Text(sReadOnly), "keep");
+
+  // A read-only folder: no new file of any kind can be made there.
+  const std::string sLockedFolder = folder / "locked-folder";
+  ASSERT_TRUE(std::filesystem::create_directory(sLockedFolder));
+  ASSERT_TRUE(unprivileged::GiveToUser(sLockedFolder));
+  ASSERT_EQ(chmod(sLockedFolder.c_str(), 0555), 0);
+  const std::string sIn = sLockedFolder + "/", sNew = folder / "new.wav";
+  const std::vector<std::vector<std::string>> intoLockedFolder = {
+      {"rhythm", sSource, "-o", sIn + "o.wav"},
+      {"rhythm", sSource, "-o", sIn + "o.flac"},
+      {"envelope", "--test", "-o", sIn + "o.env"},
+      {"rhythm", sSource, "-o", sNew, "--write-preset", sIn + "o.json"},
+      {"rhythm", sSource, "-o", sNew, "--save-envelope", sIn + "o.env"},
+  };
+  for (const std::vector<std::string>& words : intoLockedFolder) {
+    SCOPED_TRACE(words.back());
+    const CliResult r = RunCli(words, "", unprivileged::BecomeUser);
+    EXPECT_EQ(r.iStatus, 1);
+    EXPECT_EQ(r.sErr, "Error: Can not create " + words.back() + ": Permission denied\n");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(sLockedFolder));
+  chmod(sLockedFolder.c_str(), 0755);
 }
 
 // The sound and the envelope named as one file, however spelt, are refused before anything is written;

@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/FileFailure.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/Unprivileged.h"
 
@@ -22,7 +21,7 @@ namespace {
 constexpr std::size_t kNewSize = 4 << 20;
 const std::vector<std::uint8_t> kOld = {'o', 'l', 'd'};
 
-bool SaveBytes(const std::string& sFile, std::size_t nBytes, char c = 'n') {
+FileOutcome SaveBytes(const std::string& sFile, std::size_t nBytes, char c = 'n') {
   SafeFileWriter writer(sFile.c_str());
   const std::string sChunk(1 << 16, c);
   for (std::size_t n = 0; n < nBytes; n += sChunk.size())
@@ -136,8 +135,9 @@ TEST_P(SafeFileWriterTest, SavesNamesUpToTheFileSystemsLimit) {
     EXPECT_EQ(ReadBytes(m_Dir / sName), std::vector<std::uint8_t>(200, 'y'));
     unlink((m_Dir / sName).c_str());
   }
-  EXPECT_FALSE(SaveBytes(m_Dir / std::string(256, 'a'), 100));
-  EXPECT_EQ(LastFileFailure(), "File name too long");
+  const FileOutcome tooLong = SaveBytes(m_Dir / std::string(256, 'a'), 100);
+  EXPECT_FALSE(tooLong);
+  EXPECT_EQ(tooLong.sCause, "File name too long");
   EXPECT_TRUE(m_Dir.Names().empty());
 }
 
@@ -171,7 +171,7 @@ TEST_P(SafeFileWriterTest, FinishedFilesWaitForTheirCommit) {
 
 TEST_P(SafeFileWriterTest, NewFilesGetThePlainCreatesPermissions) {
   const mode_t iOld = umask(027);
-  const bool bSaved = SaveBytes(m_Dir / "new.wav", 10);
+  const bool bSaved = SaveBytes(m_Dir / "new.wav", 10).bOk;
   umask(iOld);
   ASSERT_TRUE(bSaved);
   struct stat st;
@@ -189,9 +189,9 @@ TEST_P(SafeFileWriterTest, InAFolderWeMayNotWriteAWritableFileIsWrittenInPlace) 
   ASSERT_TRUE(unprivileged::GiveToUser(m_Dir.Path()));
   ASSERT_EQ(chmod(m_Dir.Path().c_str(), 0555), 0);
   const std::string sResult = unprivileged::Run([&] {
-    const bool bInPlace = SaveBytes(sFile, 1000, 'p');
-    const bool bNew = SaveBytes(m_Dir / "new.wav", 10);
-    return std::to_string(bInPlace) + std::to_string(bNew) + " " + LastFileFailure();
+    const FileOutcome inPlace = SaveBytes(sFile, 1000, 'p');
+    const FileOutcome made = SaveBytes(m_Dir / "new.wav", 10);
+    return std::to_string(inPlace.bOk) + std::to_string(made.bOk) + " " + made.sCause;
   });
   chmod(m_Dir.Path().c_str(), 0700);
   EXPECT_EQ(sResult, "10 Permission denied");
@@ -202,8 +202,9 @@ TEST_P(SafeFileWriterTest, InAFolderWeMayNotWriteAWritableFileIsWrittenInPlace) 
   EXPECT_EQ(m_Dir.Names(), std::vector<std::string>{"mine.wav"});
 }
 
-// What a failed save notes as its cause, in the system's words.
-TEST_P(SafeFileWriterTest, NotesWhyASaveFailed) {
+// What a failed save gives as its cause, in the system's words; the caller's own cause only when the
+// writer met none.
+TEST_P(SafeFileWriterTest, TellsWhyASaveFailed) {
   WriteBytes(m_Dir / "old.wav", kOld);
   struct Case {
     std::string sFile;
@@ -217,11 +218,24 @@ TEST_P(SafeFileWriterTest, NotesWhyASaveFailed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sFile);
-    EXPECT_FALSE(SaveBytes(c.sFile, 100));
-    EXPECT_EQ(LastFileFailure(), c.pszReason);
+    const FileOutcome saved = SaveBytes(c.sFile, 100);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(saved.sCause, c.pszReason);
   }
-  ASSERT_TRUE(SaveBytes(m_Dir / "good.wav", 100));
-  EXPECT_EQ(LastFileFailure(), "");  // each save starts afresh
+  const FileOutcome good = SaveBytes(m_Dir / "good.wav", 100);
+  ASSERT_TRUE(good);
+  EXPECT_EQ(good.sCause, "");
+  {
+    SafeFileWriter writer((m_Dir / "refused.wav").c_str());
+    writer.Write("abc", 3);
+    writer.Fail("no data");
+    EXPECT_FALSE(writer.Write("abc", 3));
+    EXPECT_EQ(writer.Commit().sCause, "no data");
+    SafeFileWriter full("/dev/full");
+    full.Write("abc", 3);
+    full.Fail("no data");
+    EXPECT_EQ(full.Commit().sCause, "No space left on device");
+  }
 
   // A write that fails part way: the file-size limit stands in for a full disk.
   struct rlimit old;
@@ -230,11 +244,11 @@ TEST_P(SafeFileWriterTest, NotesWhyASaveFailed) {
   small.rlim_cur = 4096;
   void (*pOldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool bSaved = SaveBytes(m_Dir / "old.wav", 100000);
+  const FileOutcome saved = SaveBytes(m_Dir / "old.wav", 100000);
   setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, pOldHandler);
-  EXPECT_FALSE(bSaved);
-  EXPECT_EQ(LastFileFailure(), "File too large");
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(saved.sCause, "File too large");
   EXPECT_EQ(ReadBytes(m_Dir / "old.wav"), kOld);
   EXPECT_EQ(m_Dir.Names(), (std::vector<std::string>{"good.wav", "old.wav"}));
 }

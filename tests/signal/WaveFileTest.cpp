@@ -234,6 +234,12 @@ TEST_F(WaveFileTest, UnreadableFilesCanNotLoad) {
   EXPECT_FALSE(s.Load(nullptr));
   EXPECT_EQ(m_Messages.Errors(), (std::vector<std::string>{"Can not load " + sMissing,
                                                            "Can not load " + m_Folder.Path().string()}));
+  // The boxes show their texts alone; the causes travel beside them.
+  EXPECT_EQ(m_Messages.Causes(), (std::vector<std::string>{"No such file or directory", "not a regular file"}));
+  m_Messages.m_Entries.clear();
+  EXPECT_FALSE(LoadBytes("words.wav", "just words", s));
+  EXPECT_FALSE(LoadBytes("empty-data.wav", Wave(1, 1, 8000, 16, ""), s));
+  EXPECT_EQ(m_Messages.Causes(), (std::vector<std::string>{"not a WAV file", "no sound data"}));
 }
 
 // Chunk layouts the walk or the head search must see through.
@@ -396,6 +402,7 @@ TEST_F(WaveSaveTest, WhenAWriteFails) {
   m_Messages.m_Entries.clear();
   EXPECT_FALSE(m_Signal.Save("/dev/full"));  // a device is written in place, and this one is full
   EXPECT_EQ(m_Messages.Errors(), (std::vector<std::string>{"Can not create /dev/full"}));
+  EXPECT_EQ(m_Messages.Causes(), (std::vector<std::string>{"No space left on device"}));
 }
 
 TEST_F(WaveSaveTest, KeepsPermissionsAndFollowsLinks) {
