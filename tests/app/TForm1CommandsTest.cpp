@@ -19,6 +19,9 @@
 #include "rhythm/RhythmCommand.h"
 #include "source/CreateCommand.h"
 #include "tests/app/ModalAnswers.h"
+#include "tests/app/QtTestRegistry.h"
+
+TAMBOREL_QT_TEST(TForm1CommandsTest)
 
 namespace {
 

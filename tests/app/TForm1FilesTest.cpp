@@ -15,7 +15,10 @@
 #include "rhythm/SeamlessCo.h"
 #include "rhythm/TestPattern.h"
 #include "tests/app/ModalAnswers.h"
+#include "tests/app/QtTestRegistry.h"
 #include "tests/app/WavFixture.h"
+
+TAMBOREL_QT_TEST(TForm1FilesTest)
 
 namespace {
 

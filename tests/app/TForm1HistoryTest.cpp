@@ -14,8 +14,11 @@
 #include "rhythm/SeamlessCo.h"
 #include "rhythm/TestPattern.h"
 #include "tests/app/ModalAnswers.h"
+#include "tests/app/QtTestRegistry.h"
 #include "tests/app/WavFixture.h"
 #include "tests/support/ScriptedWaveOut.h"
+
+TAMBOREL_QT_TEST(TForm1HistoryTest)
 
 namespace {
 

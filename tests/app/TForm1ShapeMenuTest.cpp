@@ -14,8 +14,11 @@
 #include "platform/qt/QtImage.h"
 #include "rhythm/EnvelopeShapes.h"
 #include "rhythm/SeamlessCo.h"
+#include "tests/app/QtTestRegistry.h"
 #include "tests/app/WavFixture.h"
 #include "tests/support/ScriptedWaveOut.h"
+
+TAMBOREL_QT_TEST(TForm1ShapeMenuTest)
 
 namespace {
 

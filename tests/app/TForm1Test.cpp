@@ -16,7 +16,10 @@
 #include "platform/qt/QtProgressBar.h"
 #include "platform/qt/QtWomDoneEvent.h"
 #include "tests/app/ModalAnswers.h"
+#include "tests/app/QtTestRegistry.h"
 #include "tests/app/WavFixture.h"
+
+TAMBOREL_QT_TEST(TForm1Test)
 
 namespace {
 

@@ -11,7 +11,10 @@
 #include "platform/qt/QtImage.h"
 #include "platform/qt/QtWomDoneEvent.h"
 #include "tests/app/ModalAnswers.h"
+#include "tests/app/QtTestRegistry.h"
 #include "tests/support/ScriptedWaveOut.h"
+
+TAMBOREL_QT_TEST(TForm1ViewTest)
 
 namespace {
 

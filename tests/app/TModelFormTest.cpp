@@ -12,6 +12,9 @@
 
 #include "app/TModelForm.h"
 #include "tests/app/ModalAnswers.h"
+#include "tests/app/QtTestRegistry.h"
+
+TAMBOREL_QT_TEST(TModelFormTest)
 
 namespace {
 
