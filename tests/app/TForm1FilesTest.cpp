@@ -16,7 +16,6 @@
 #include "rhythm/TestPattern.h"
 #include "tests/app/ModalAnswers.h"
 #include "tests/app/QtTestRegistry.h"
-#include "tests/app/WavFixture.h"
 
 TAMBOREL_QT_TEST(TForm1FilesTest)
 
@@ -28,13 +27,6 @@ ModalAnswers::TAnswer Channel(bool bRight) {
       QTest::mouseClick(bRight ? pDialog->RightButton : pDialog->LeftButton, Qt::LeftButton);
   };
 }
-
-std::vector<std::int16_t> Samples(TForm1& form) {
-  WaveSignal* p = form.Signal();
-  return p ? std::vector<std::int16_t>(p->GetData(0), p->GetData(0) + p->GetLength()) : std::vector<std::int16_t>();
-}
-
-std::vector<double> Points(SeamlessCo& e) { return std::vector<double>(e.Data(), e.Data() + e.GetSize()); }
 
 // What "&Load" and "Lo&ad" make of the same files, through their dialogs.
 struct ByHand {
@@ -54,16 +46,13 @@ ByHand LoadByHand(const QString& sSound, const QString& sEnvelope) {
     ModalAnswers answers{ModalAnswers::File(sEnvelope)};
     QTest::mouseClick(form.RhythmLoadButton, Qt::LeftButton);
   }
-  return {Samples(form), form.Image1->Picture()->Image().copy(), form.Image1->toolTip(), Points(form.Envelope())};
+  return {Samples(form.Signal()), form.Image1->Picture()->Image().copy(), form.Image1->toolTip(), Points(form.Envelope())};
 }
 
 }  // namespace
 
 void TForm1FilesTest::initTestCase() {
-  QVERIFY(m_Dir.isValid());
-  m_pChannelForm = new TChannelForm;
-  ChannelForm = m_pChannelForm;
-  SetChannelChoice(m_pChannelForm);
+  QVERIFY(m_Files.IsValid());
   std::vector<std::int16_t> frames;
   for (int i = 0; i < 3000; ++i) {
     frames.push_back(static_cast<std::int16_t>(i * 7));
@@ -76,12 +65,6 @@ void TForm1FilesTest::initTestCase() {
   QFile text(Path("notes.txt"));
   QVERIFY(text.open(QIODevice::WriteOnly));
   text.write("not a sound");
-}
-
-void TForm1FilesTest::cleanupTestCase() {
-  SetChannelChoice(nullptr);
-  ChannelForm = nullptr;
-  delete m_pChannelForm;
 }
 
 // A .wav asks for its channel as "&Load" does, a .env (any case) is read as "Lo&ad" reads it, and a
@@ -98,7 +81,7 @@ void TForm1FilesTest::filesOpenAsTheirLoadButtonsOpenThem() {
   QCOMPARE(sCaption, QStringLiteral("Error"));
   QVERIFY2(sText.startsWith(QStringLiteral("Can not load ")) || sText == QStringLiteral("Strange kind of data!"),
            qPrintable(sText));
-  QVERIFY(Samples(form) == byHand.samples);
+  QVERIFY(Samples(form.Signal()) == byHand.samples);
   QCOMPARE(*form.Signal()->GetData(100), std::int16_t(-300));  // the right channel
   QCOMPARE(form.Image1->Picture()->Image(), byHand.wave);
   QCOMPARE(form.Image1->toolTip(), byHand.sHint);
@@ -131,6 +114,6 @@ void TForm1FilesTest::droppedFilesOpenTheSameWay() {
   QVERIFY(!form.Signal());  // read after the drop, not inside it
   QTRY_VERIFY(form.Signal() && Points(form.Envelope()) == byHand.points);
   QCOMPARE(answers.Left(), 0);
-  QVERIFY(Samples(form) == byHand.samples);
+  QVERIFY(Samples(form.Signal()) == byHand.samples);
   QCOMPARE(form.Image1->toolTip(), byHand.sHint);
 }
