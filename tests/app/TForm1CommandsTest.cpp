@@ -12,7 +12,6 @@
 #include <QtTest>
 
 #include "app/TForm1.h"
-#include "app/TModelForm.h"
 #include "platform/ParseFloatText.h"
 #include "platform/qt/QtImage.h"
 #include "platform/qt/QtProgressBar.h"

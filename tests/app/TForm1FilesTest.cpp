@@ -10,7 +10,6 @@
 
 #include "app/TChannelForm.h"
 #include "app/TForm1.h"
-#include "platform/TChannelChoice.h"
 #include "platform/qt/QtImage.h"
 #include "rhythm/SeamlessCo.h"
 #include "rhythm/TestPattern.h"

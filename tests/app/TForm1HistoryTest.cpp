@@ -9,7 +9,6 @@
 #include <QtTest>
 
 #include "app/TForm1.h"
-#include "app/TModelForm.h"
 #include "platform/qt/QtImage.h"
 #include "rhythm/SeamlessCo.h"
 #include "rhythm/TestPattern.h"

@@ -11,7 +11,6 @@
 
 #include "app/TChannelForm.h"
 #include "app/TForm1.h"
-#include "platform/TChannelChoice.h"
 #include "platform/qt/QtImage.h"
 #include "platform/qt/QtProgressBar.h"
 #include "tests/app/ModalAnswers.h"

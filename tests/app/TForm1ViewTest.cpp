@@ -7,9 +7,7 @@
 #include <QtTest>
 
 #include "app/TForm1.h"
-#include "app/TModelForm.h"
 #include "platform/qt/QtImage.h"
-#include "tests/app/ModalAnswers.h"
 #include "tests/app/QtTestRegistry.h"
 
 TAMBOREL_QT_TEST(TForm1ViewTest)
