@@ -7,7 +7,6 @@
 #include <thread>
 #include <vector>
 
-#include "bench/baseline/NaiveApplyRhythm.h"
 #include "block/Block.h"
 #include "rhythm/ApplyRhythm.h"
 #include "rhythm/ApplyRhythmChannels.h"
@@ -15,6 +14,7 @@
 #include "rhythm/CInterpolator.h"
 #include "rhythm/SeamlessCo.h"
 #include "source/RandomSource.h"
+#include "tests/support/NaiveApplyRhythm.h"
 
 namespace {
 

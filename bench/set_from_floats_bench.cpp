@@ -1,5 +1,5 @@
 // WaveSignal::SetFromFloats on the rhythm pass's output for 10 minutes at 44100 Hz, against the plain
-// three-pass reference (bench/baseline/PlainSetFromFloats.h). Counter "same" is 1 when both give the same
+// three-pass reference (tests/support/PlainSetFromFloats.h). Counter "same" is 1 when both give the same
 // samples.
 
 #include <benchmark/benchmark.h>
@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "bench/baseline/PlainSetFromFloats.h"
 #include "signal/WaveSignal.h"
+#include "tests/support/PlainSetFromFloats.h"
 
 namespace {
 

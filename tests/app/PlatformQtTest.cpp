@@ -8,6 +8,9 @@
 #include "platform/qt/QtMessages.h"
 #include "platform/qt/QtProgressBar.h"
 #include "tests/app/ModalAnswers.h"
+#include "tests/app/QtTestRegistry.h"
+
+TAMBOREL_QT_TEST(PlatformQtTest)
 
 void PlatformQtTest::canvasDrawsExactPixelsIntoItsImage() {
   QtCanvas canvas(20, 10);

@@ -12,55 +12,21 @@
 #include <QtTest>
 
 #include "app/TForm1.h"
-#include "app/TModelForm.h"
 #include "platform/ParseFloatText.h"
 #include "platform/qt/QtImage.h"
 #include "platform/qt/QtProgressBar.h"
 #include "rhythm/RhythmCommand.h"
 #include "source/CreateCommand.h"
 #include "tests/app/ModalAnswers.h"
+#include "tests/app/QtTestRegistry.h"
+
+TAMBOREL_QT_TEST(TForm1CommandsTest)
 
 namespace {
-
-void Click(QPushButton* pButton) { QTest::mouseClick(pButton, Qt::LeftButton); }
-
-// What the Model dialog showed before it was answered, and its caption after the typing.
-struct ModelSeen {
-  QString sDuration, sFreq, sBand, sCaption;
-  bool bDurationShown = false;
-};
-
-// Answers the Model dialog: types the texts given (null: left alone), then OK, or Cancel when bOk is false.
-ModalAnswers::TAnswer Model(const char* pszDuration, const char* pszFreq, const char* pszBand,
-                            ModelSeen* pSeen = nullptr, bool bOk = true) {
-  return [=](QWidget* w) {
-    auto* pForm = qobject_cast<TModelForm*>(w);
-    if (!pForm) return w->close(), void();
-    if (pSeen) {
-      pSeen->sDuration = pForm->DurationEdit->text();
-      pSeen->sFreq = pForm->FreqEdit->text();
-      pSeen->sBand = pForm->BandEdit->text();
-      pSeen->bDurationShown = pForm->DurationEdit->isVisible() && pForm->DurationLabel->isVisible();
-    }
-    if (pszDuration) pForm->DurationEdit->setText(QString::fromUtf8(pszDuration));
-    if (pszFreq) pForm->FreqEdit->setText(QString::fromUtf8(pszFreq));
-    if (pszBand) pForm->BandEdit->setText(QString::fromUtf8(pszBand));
-    if (pSeen) pSeen->sCaption = pForm->windowTitle();
-    Click(bOk ? pForm->OkBtn : pForm->CancelBtn);
-  };
-}
-
-std::vector<std::int16_t> Samples(WaveSignal* pSignal) {
-  return std::vector<std::int16_t>(pSignal->GetData(0), pSignal->GetData(0) + pSignal->GetLength());
-}
 
 QByteArray FileBytes(const QString& sPath) {
   QFile f(sPath);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-std::vector<double> Points(SeamlessCo& envelope) {
-  return std::vector<double>(envelope.Data(), envelope.Data() + envelope.GetSize());
 }
 
 // Posts what a user's press of the button with the mouse, and one with the space bar, puts in the queue.
@@ -91,34 +57,11 @@ class AtProgress {
   QMetaObject::Connection m_Connection;
 };
 
-// A window with a 0.1 s sine made through "&Create".
-void CreateSine(TForm1& form, const char* pszDuration = "0.1") {
-  ModalAnswers answers{Model(pszDuration, "1000", "0")};
-  Click(form.NoiseButton);
-}
-
 }  // namespace
 
-void TForm1CommandsTest::initTestCase() {
-  QVERIFY(m_Dir.isValid());
-  m_pModelForm = new TModelForm;
-  ModelForm = m_pModelForm;
-  m_pDevice = new ScriptedWaveOut;
-  m_pOldDevice = SetWaveOut(m_pDevice);
-}
+void TForm1CommandsTest::initTestCase() { QVERIFY(m_Files.IsValid()); }
 
-void TForm1CommandsTest::cleanupTestCase() {
-  SetWaveOut(m_pOldDevice);
-  delete m_pDevice;
-  ModelForm = nullptr;
-  delete m_pModelForm;
-}
-
-void TForm1CommandsTest::init() {
-  m_pDevice->m_Calls.clear();
-  m_pDevice->m_Notices.clear();
-  m_pDevice->m_Fail.clear();
-}
+void TForm1CommandsTest::init() { m_Device.Clear(); }
 
 void TForm1CommandsTest::createAsksForTheSoundAndMakesIt() {
   TForm1 form;
@@ -184,7 +127,7 @@ void TForm1CommandsTest::createRefusesWhatCannotBeMadeAndChangesNothing() {
   const std::vector<std::int16_t> old = Samples(pOld);
   const QImage picture = form.Image1->Picture()->Image().copy();
   Click(form.PlayBtn);
-  m_pDevice->m_Calls.clear();
+  m_Device->m_Calls.clear();
 
   struct Row {
     const char *pszDuration, *pszFreq, *pszBand;
@@ -210,7 +153,7 @@ void TForm1CommandsTest::createRefusesWhatCannotBeMadeAndChangesNothing() {
     QVERIFY(Samples(form.Signal()) == old);
     QCOMPARE(form.Image1->Picture()->Image(), picture);
     QCOMPARE(form.PlayBtn->text(), QStringLiteral("Sto&p"));  // still playing
-    QCOMPARE(m_pDevice->Calls(), std::string());
+    QCOMPARE(m_Device->Calls(), std::string());
   }
 }
 
@@ -218,17 +161,17 @@ void TForm1CommandsTest::createWhilePlayingStopsTheOldSoundFirst() {
   TForm1 form;
   CreateSine(form);
   Click(form.PlayBtn);
-  m_pDevice->m_Calls.clear();
+  m_Device->m_Calls.clear();
   {
     // A cancelled dialog leaves the sound playing.
     ModalAnswers answers{Model(nullptr, nullptr, nullptr, nullptr, false)};
     Click(form.NoiseButton);
   }
-  QCOMPARE(m_pDevice->Calls(), std::string());
+  QCOMPARE(m_Device->Calls(), std::string());
   QCOMPARE(form.PlayBtn->text(), QStringLiteral("Sto&p"));
   CreateSine(form, "0.2");
-  QCOMPARE(m_pDevice->Calls(), std::string("BreakLoop Pause Reset UnprepareHeader Close"));
-  QCOMPARE(m_pDevice->m_iOpen, 0);
+  QCOMPARE(m_Device->Calls(), std::string("BreakLoop Pause Reset UnprepareHeader Close"));
+  QCOMPARE(m_Device->m_iOpen, 0);
   QCOMPARE(form.PlayBtn->text(), QStringLiteral("&Play"));
   QCOMPARE(form.Signal()->GetLength(), 8820);
 }

@@ -1,12 +1,8 @@
 #pragma once
 
 #include <QObject>
-#include <QTemporaryDir>
 
-#include "tests/support/ScriptedWaveOut.h"
-
-class TModelForm;
-class TWaveOut;
+#include "tests/app/WindowFixtures.h"
 
 // The window's commands driven like a user: "&Create" and "&Rhythm" with the Model dialog answered by
 // a timer, "Test", drawing in the envelope strip, and the envelope files through their dialogs.
@@ -15,7 +11,6 @@ class TForm1CommandsTest : public QObject {
 
  private slots:
   void initTestCase();
-  void cleanupTestCase();
   void init();
 
   void createAsksForTheSoundAndMakesIt();
@@ -30,10 +25,9 @@ class TForm1CommandsTest : public QObject {
   void rhythmGivesTheSameSamplesOnOneAndManyThreads();
 
  private:
-  QString Path(const char* pszName) const { return m_Dir.filePath(QString::fromUtf8(pszName)); }
+  QString Path(const char* pszName) const { return m_Files.Path(pszName); }
 
-  QTemporaryDir m_Dir;
-  ScriptedWaveOut* m_pDevice = nullptr;
-  TWaveOut* m_pOldDevice = nullptr;
-  TModelForm* m_pModelForm = nullptr;
+  TestFiles m_Files;
+  ScriptedDevice m_Device;
+  ModelDialog m_ModelDialog;
 };

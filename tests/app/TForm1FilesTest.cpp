@@ -14,12 +14,13 @@
 #include "app/TChannelForm.h"
 #include "app/TForm1.h"
 #include "app/WindowCommandLine.h"
-#include "platform/TChannelChoice.h"
 #include "platform/qt/QtImage.h"
 #include "rhythm/SeamlessCo.h"
 #include "rhythm/TestPattern.h"
 #include "tests/app/ModalAnswers.h"
-#include "tests/app/WavFixture.h"
+#include "tests/app/QtTestRegistry.h"
+
+TAMBOREL_QT_TEST(TForm1FilesTest)
 
 namespace {
 
@@ -29,13 +30,6 @@ ModalAnswers::TAnswer Channel(bool bRight) {
       QTest::mouseClick(bRight ? pDialog->RightButton : pDialog->LeftButton, Qt::LeftButton);
   };
 }
-
-std::vector<std::int16_t> Samples(TForm1& form) {
-  WaveSignal* p = form.Signal();
-  return p ? std::vector<std::int16_t>(p->GetData(0), p->GetData(0) + p->GetLength()) : std::vector<std::int16_t>();
-}
-
-std::vector<double> Points(SeamlessCo& e) { return std::vector<double>(e.Data(), e.Data() + e.GetSize()); }
 
 // What "&Load" and "Lo&ad" make of the same files, through their dialogs.
 struct ByHand {
@@ -55,7 +49,7 @@ ByHand LoadByHand(const QString& sSound, const QString& sEnvelope) {
     ModalAnswers answers{ModalAnswers::File(sEnvelope)};
     QTest::mouseClick(form.RhythmLoadButton, Qt::LeftButton);
   }
-  return {Samples(form), form.Image1->Picture()->Image().copy(), form.Image1->toolTip(), Points(form.Envelope())};
+  return {Samples(form.Signal()), form.Image1->Picture()->Image().copy(), form.Image1->toolTip(), Points(form.Envelope())};
 }
 
 // Types into a file dialog's name field as a user does, letting the name completer come up, and ends with
@@ -81,10 +75,7 @@ ModalAnswers::TAnswer TypeName(const QString& sPrefix, const QString& sRest, boo
 }  // namespace
 
 void TForm1FilesTest::initTestCase() {
-  QVERIFY(m_Dir.isValid());
-  m_pChannelForm = new TChannelForm;
-  ChannelForm = m_pChannelForm;
-  SetChannelChoice(m_pChannelForm);
+  QVERIFY(m_Files.IsValid());
   std::vector<std::int16_t> frames;
   for (int i = 0; i < 3000; ++i) {
     frames.push_back(static_cast<std::int16_t>(i * 7));
@@ -102,12 +93,6 @@ void TForm1FilesTest::initTestCase() {
   text.write("not a sound");
 }
 
-void TForm1FilesTest::cleanupTestCase() {
-  SetChannelChoice(nullptr);
-  ChannelForm = nullptr;
-  delete m_pChannelForm;
-}
-
 // A .wav asks for its channel as "&Load" does, a .env (any case) is read as "Lo&ad" reads it, and a
 // name of neither kind gets the sound reader's message and changes nothing. Each file is a step.
 void TForm1FilesTest::filesOpenAsTheirLoadButtonsOpenThem() {
@@ -122,7 +107,7 @@ void TForm1FilesTest::filesOpenAsTheirLoadButtonsOpenThem() {
   QCOMPARE(sCaption, QStringLiteral("Error"));
   QVERIFY2(sText.startsWith(QStringLiteral("Can not load ")) || sText == QStringLiteral("Strange kind of data!"),
            qPrintable(sText));
-  QVERIFY(Samples(form) == byHand.samples);
+  QVERIFY(Samples(form.Signal()) == byHand.samples);
   QCOMPARE(*form.Signal()->GetData(100), std::int16_t(-300));  // the right channel
   QCOMPARE(form.Image1->Picture()->Image(), byHand.wave);
   QCOMPARE(form.Image1->toolTip(), byHand.sHint);
@@ -155,7 +140,7 @@ void TForm1FilesTest::droppedFilesOpenTheSameWay() {
   QVERIFY(!form.Signal());  // read after the drop, not inside it
   QTRY_VERIFY(form.Signal() && Points(form.Envelope()) == byHand.points);
   QCOMPARE(answers.Left(), 0);
-  QVERIFY(Samples(form) == byHand.samples);
+  QVERIFY(Samples(form.Signal()) == byHand.samples);
   QCOMPARE(form.Image1->toolTip(), byHand.sHint);
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 
 #include <QObject>
-#include <QTemporaryDir>
 
-class TChannelForm;
+#include "tests/app/WindowFixtures.h"
 
 // Files from outside the window: named on the command line (what main hands to OpenFiles) or dropped.
 class TForm1FilesTest : public QObject {
@@ -11,7 +10,6 @@ class TForm1FilesTest : public QObject {
 
  private slots:
   void initTestCase();
-  void cleanupTestCase();
 
   void filesOpenAsTheirLoadButtonsOpenThem();
   void droppedFilesOpenTheSameWay();
@@ -20,8 +18,8 @@ class TForm1FilesTest : public QObject {
   void aReusedDialogSelectsTheNameItKept();
 
  private:
-  QString Path(const char* pszName) const { return m_Dir.filePath(QString::fromUtf8(pszName)); }
+  QString Path(const char* pszName) const { return m_Files.Path(pszName); }
 
-  QTemporaryDir m_Dir;
-  TChannelForm* m_pChannelForm = nullptr;
+  TestFiles m_Files;
+  ChannelDialog m_ChannelDialog;
 };

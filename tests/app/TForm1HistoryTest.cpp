@@ -11,33 +11,15 @@
 #include <QtTest>
 
 #include "app/TForm1.h"
-#include "app/TModelForm.h"
 #include "platform/qt/QtImage.h"
 #include "rhythm/SeamlessCo.h"
 #include "rhythm/TestPattern.h"
 #include "tests/app/ModalAnswers.h"
-#include "tests/app/WavFixture.h"
-#include "tests/support/ScriptedWaveOut.h"
+#include "tests/app/QtTestRegistry.h"
+
+TAMBOREL_QT_TEST(TForm1HistoryTest)
 
 namespace {
-
-void Click(QPushButton* pButton) { QTest::mouseClick(pButton, Qt::LeftButton); }
-
-ModalAnswers::TAnswer Model(const char* pszDuration, const char* pszFreq, const char* pszBand, bool bOk = true) {
-  return [=](QWidget* w) {
-    auto* pForm = qobject_cast<TModelForm*>(w);
-    if (!pForm) return w->close(), void();
-    if (pszDuration) pForm->DurationEdit->setText(QString::fromUtf8(pszDuration));
-    if (pszFreq) pForm->FreqEdit->setText(QString::fromUtf8(pszFreq));
-    if (pszBand) pForm->BandEdit->setText(QString::fromUtf8(pszBand));
-    Click(bOk ? pForm->OkBtn : pForm->CancelBtn);
-  };
-}
-
-void CreateSine(TForm1& form, const char* pszDuration, const char* pszFreq) {
-  ModalAnswers answers{Model(pszDuration, pszFreq, "0")};
-  Click(form.NoiseButton);
-}
 
 // Everything a step may change, as the user sees it.
 struct Seen {
@@ -74,11 +56,7 @@ void Stroke(QtImage* pStrip, int x0, int x1, int y) {
 }  // namespace
 
 void TForm1HistoryTest::initTestCase() {
-  QVERIFY(m_Dir.isValid());
-  m_pModelForm = new TModelForm;
-  ModelForm = m_pModelForm;
-  m_pDevice = new ScriptedWaveOut;
-  m_pOldDevice = SetWaveOut(m_pDevice);
+  QVERIFY(m_Files.IsValid());
   std::vector<std::int16_t> samples(3000);
   for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>((i * 37) % 20000 - 10000);
   WriteWav(Path("slow.wav").toStdString(), samples, 1, 22050);
@@ -86,13 +64,6 @@ void TForm1HistoryTest::initTestCase() {
   SetTestPattern(e);
   for (int i = 100; i < 150; ++i) e[i] = 0.9;
   QVERIFY(e.Save(Path("shape.env").toLocal8Bit().constData()));
-}
-
-void TForm1HistoryTest::cleanupTestCase() {
-  SetWaveOut(m_pOldDevice);
-  delete m_pDevice;
-  ModelForm = nullptr;
-  delete m_pModelForm;
 }
 
 // Create, Load (another rate), Rhythm (which also sets the seam), Test, a stroke and an envelope file:
@@ -198,7 +169,7 @@ void TForm1HistoryTest::aStrokeIsOneStepAndRefusedStepsAddNone() {
     Click(form.NoiseButton);  // a refused duration
   }
   {
-    ModalAnswers answers{Model(nullptr, nullptr, nullptr, false)};
+    ModalAnswers answers{Model(nullptr, nullptr, nullptr, nullptr, false)};
     Click(form.NoiseButton);  // cancelled
   }
   {
@@ -231,15 +202,15 @@ void TForm1HistoryTest::undoStopsAPlayingSoundOnlyWhenItChangesIt() {
   Click(form.TestButton);
   Click(form.PlayBtn);
   QCOMPARE(form.PlayBtn->text(), QStringLiteral("Sto&p"));
-  m_pDevice->m_Calls.clear();
+  m_Device->m_Calls.clear();
   form.UndoClick();  // the envelope only: the sound plays on
-  QCOMPARE(m_pDevice->Calls(), std::string());
+  QCOMPARE(m_Device->Calls(), std::string());
   QCOMPARE(form.PlayBtn->text(), QStringLiteral("Sto&p"));
   form.UndoClick();  // back to the 1000 Hz sine: stopped before it goes
-  QCOMPARE(m_pDevice->Calls(), std::string("BreakLoop Pause Reset UnprepareHeader Close"));
-  QCOMPARE(m_pDevice->m_iOpen, 0);
+  QCOMPARE(m_Device->Calls(), std::string("BreakLoop Pause Reset UnprepareHeader Close"));
+  QCOMPARE(m_Device->m_iOpen, 0);
   QCOMPARE(form.PlayBtn->text(), QStringLiteral("&Play"));
-  m_pDevice->m_Notices.clear();
+  m_Device->m_Notices.clear();
 }
 
 // Four sounds of 4410 samples: with room for the samples of three, the first step (from no sound to

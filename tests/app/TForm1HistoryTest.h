@@ -1,11 +1,8 @@
 #pragma once
 
 #include <QObject>
-#include <QTemporaryDir>
 
-class ScriptedWaveOut;
-class TModelForm;
-class TWaveOut;
+#include "tests/app/WindowFixtures.h"
 
 // Undo and redo in the window: every kind of step back and forth, exactly; strokes as one step; what
 // adds no step; a playing sound stopped first; the memory bound.
@@ -14,7 +11,6 @@ class TForm1HistoryTest : public QObject {
 
  private slots:
   void initTestCase();
-  void cleanupTestCase();
 
   void everyKindOfStepIsUndoneAndRedoneExactly();
   void aStrokeIsOneStepAndRefusedStepsAddNone();
@@ -23,10 +19,9 @@ class TForm1HistoryTest : public QObject {
   void closingAChangedSoundAsksFirst();
 
  private:
-  QString Path(const char* pszName) const { return m_Dir.filePath(QString::fromUtf8(pszName)); }
+  QString Path(const char* pszName) const { return m_Files.Path(pszName); }
 
-  QTemporaryDir m_Dir;
-  ScriptedWaveOut* m_pDevice = nullptr;
-  TWaveOut* m_pOldDevice = nullptr;
-  TModelForm* m_pModelForm = nullptr;
+  TestFiles m_Files;
+  ScriptedDevice m_Device;
+  ModelDialog m_ModelDialog;
 };

@@ -16,12 +16,11 @@
 #include "rhythm/EnvelopeShapes.h"
 #include "rhythm/SeamlessCo.h"
 #include "rhythm/TestPattern.h"
-#include "tests/app/WavFixture.h"
-#include "tests/support/ScriptedWaveOut.h"
+#include "tests/app/QtTestRegistry.h"
+
+TAMBOREL_QT_TEST(TForm1ShapeMenuTest)
 
 namespace {
-
-std::vector<double> Points(SeamlessCo& e) { return std::vector<double>(e.Data(), e.Data() + e.GetSize()); }
 
 QImage Strip(TForm1& form) { return form.RhythmImage->Picture()->Image().copy(); }
 
@@ -72,17 +71,10 @@ void Gesture(QtImage* pStrip, Qt::MouseButton eButton, const std::vector<QPoint>
 }  // namespace
 
 void TForm1ShapeMenuTest::initTestCase() {
-  QVERIFY(m_Dir.isValid());
-  m_pDevice = new ScriptedWaveOut;
-  m_pOldDevice = SetWaveOut(m_pDevice);
+  QVERIFY(m_Files.IsValid());
   std::vector<std::int16_t> samples(6000);
   for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>((i * 53) % 24000 - 12000);
   WriteWav(Path("saw.wav").toStdString(), samples, 1, 22050);
-}
-
-void TForm1ShapeMenuTest::cleanupTestCase() {
-  SetWaveOut(m_pOldDevice);
-  delete m_pDevice;
 }
 
 // In menu order, each entry sets the 369 points exactly as the core's shape does, keeps the seam the

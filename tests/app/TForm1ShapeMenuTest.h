@@ -1,10 +1,8 @@
 #pragma once
 
 #include <QObject>
-#include <QTemporaryDir>
 
-class ScriptedWaveOut;
-class TWaveOut;
+#include "tests/app/WindowFixtures.h"
 
 // The rhythm strip's right-click menu of the built-in shapes: what it lists, that each choice gives the
 // core's points and picture as one undo step, that a right click draws nothing while a right drag draws
@@ -14,7 +12,6 @@ class TForm1ShapeMenuTest : public QObject {
 
  private slots:
   void initTestCase();
-  void cleanupTestCase();
 
   void eachShapeGivesTheCoresPointsAndPicture();
   void aShapeIsOneStepUndoneAndRedoneExactly();
@@ -23,9 +20,8 @@ class TForm1ShapeMenuTest : public QObject {
   void theStripTakesTheFocusAndOpensTheMenuFromKeys();
 
  private:
-  QString Path(const char* pszName) const { return m_Dir.filePath(QString::fromUtf8(pszName)); }
+  QString Path(const char* pszName) const { return m_Files.Path(pszName); }
 
-  QTemporaryDir m_Dir;
-  ScriptedWaveOut* m_pDevice = nullptr;
-  TWaveOut* m_pOldDevice = nullptr;
+  TestFiles m_Files;
+  ScriptedDevice m_Device;
 };

@@ -11,49 +11,16 @@
 
 #include "app/TChannelForm.h"
 #include "app/TForm1.h"
-#include "platform/TChannelChoice.h"
 #include "platform/qt/QtImage.h"
 #include "platform/qt/QtProgressBar.h"
-#include "platform/qt/QtWomDoneEvent.h"
 #include "tests/app/ModalAnswers.h"
-#include "tests/app/WavFixture.h"
+#include "tests/app/QtTestRegistry.h"
 
-namespace {
+TAMBOREL_QT_TEST(TForm1Test)
 
-// Posts the notices the device has queued to their windows and lets them be handled.
-void DeliverNotices(ScriptedWaveOut& device) {
-  for (const ScriptedWaveOut::Notice& n : device.m_Notices)
-    QCoreApplication::postEvent(static_cast<QObject*>(n.hWindow), new QtWomDoneEvent(n.hWaveOut));
-  device.m_Notices.clear();
-  QCoreApplication::sendPostedEvents();
-}
+void TForm1Test::initTestCase() { QVERIFY(m_Files.IsValid()); }
 
-void Click(QPushButton* pButton) { QTest::mouseClick(pButton, Qt::LeftButton); }
-
-}  // namespace
-
-void TForm1Test::initTestCase() {
-  QVERIFY(m_Dir.isValid());
-  m_pChannelForm = new TChannelForm;
-  ChannelForm = m_pChannelForm;
-  SetChannelChoice(m_pChannelForm);
-  m_pDevice = new ScriptedWaveOut;
-  m_pOldDevice = SetWaveOut(m_pDevice);
-}
-
-void TForm1Test::cleanupTestCase() {
-  SetWaveOut(m_pOldDevice);
-  delete m_pDevice;
-  SetChannelChoice(nullptr);
-  ChannelForm = nullptr;
-  delete m_pChannelForm;
-}
-
-void TForm1Test::init() {
-  m_pDevice->m_Calls.clear();
-  m_pDevice->m_Notices.clear();
-  m_pDevice->m_Fail.clear();
-}
+void TForm1Test::init() { m_Device.Clear(); }
 
 QString TForm1Test::MonoFile(int n) {
   std::vector<std::int16_t> samples(n);
@@ -306,7 +273,7 @@ void TForm1Test::playWithoutSoundDoesNothing() {
   TForm1 form;
   Click(form.PlayBtn);
   QCOMPARE(form.PlayBtn->text(), QStringLiteral("&Play"));
-  QCOMPARE(m_pDevice->Calls(), std::string());
+  QCOMPARE(m_Device->Calls(), std::string());
 }
 
 void TForm1Test::failedLoadKeepsTheOldSound() {
@@ -364,7 +331,7 @@ void TForm1Test::failedLoadWithoutSoundShowsThePlaceholder() {
   QCOMPARE(form.Image1->Picture()->Pixel(0, 0), clBlack);
   QCOMPARE(form.Image1->toolTip(), QString());
   Click(form.PlayBtn);  // still no sound
-  QCOMPARE(m_pDevice->Calls(), std::string());
+  QCOMPARE(m_Device->Calls(), std::string());
 }
 
 void TForm1Test::resizeWidensTheWaveformStripOnly() {
@@ -398,36 +365,36 @@ void TForm1Test::playToTheEndAndUserStopWithItsLateNotice() {
     Click(form.LoadButton);
   }
   Click(form.PlayBtn);
-  QCOMPARE(m_pDevice->Calls(), std::string("Open PrepareHeader Write"));
+  QCOMPARE(m_Device->Calls(), std::string("Open PrepareHeader Write"));
   QCOMPARE(form.PlayBtn->text(), QStringLiteral("Sto&p"));
   QCOMPARE(form.PlayBtnHint().Hint(), std::string("Stop playback"));
   QCOMPARE(form.PlayBtn->toolTip(), QString());  // kept as the hint, not shown
-  QCOMPARE(m_pDevice->m_pLastWindow, static_cast<void*>(static_cast<QObject*>(&form)));
+  QCOMPARE(m_Device->m_pLastWindow, static_cast<void*>(static_cast<QObject*>(&form)));
 
-  m_pDevice->m_Calls.clear();
-  m_pDevice->Finish(m_pDevice->LastHandle());  // heard to the end
-  DeliverNotices(*m_pDevice);
+  m_Device->m_Calls.clear();
+  m_Device->Finish(m_Device->LastHandle());  // heard to the end
+  DeliverNotices(*m_Device);
   QCOMPARE(form.PlayBtn->text(), QStringLiteral("&Play"));
   QCOMPARE(form.PlayBtnHint().Hint(), std::string("Play the sound been created"));
-  QCOMPARE(m_pDevice->Calls(), std::string("BreakLoop Pause Reset UnprepareHeader Close"));
-  m_pDevice->m_Calls.clear();
-  DeliverNotices(*m_pDevice);  // the reset's own notice changes nothing
-  QCOMPARE(m_pDevice->Calls(), std::string());
+  QCOMPARE(m_Device->Calls(), std::string("BreakLoop Pause Reset UnprepareHeader Close"));
+  m_Device->m_Calls.clear();
+  DeliverNotices(*m_Device);  // the reset's own notice changes nothing
+  QCOMPARE(m_Device->Calls(), std::string());
 
   // Played again, stopped by the user; the reset's notice follows and changes nothing.
   Click(form.PlayBtn);
   Click(form.PlayBtn);
   QCOMPARE(form.PlayBtn->text(), QStringLiteral("&Play"));
-  QCOMPARE(m_pDevice->Calls(),
+  QCOMPARE(m_Device->Calls(),
            std::string("Open PrepareHeader Write BreakLoop Pause Reset UnprepareHeader Close"));
-  m_pDevice->m_Calls.clear();
-  DeliverNotices(*m_pDevice);
+  m_Device->m_Calls.clear();
+  DeliverNotices(*m_Device);
   QCOMPARE(form.PlayBtn->text(), QStringLiteral("&Play"));
-  QCOMPARE(m_pDevice->Calls(), std::string());
-  QCOMPARE(m_pDevice->m_iOpen, 0);
+  QCOMPARE(m_Device->Calls(), std::string());
+  QCOMPARE(m_Device->m_iOpen, 0);
 
   // A failed play leaves the caption.
-  m_pDevice->m_Fail = {{"Open", MMSYSERR_NODRIVER}};
+  m_Device->m_Fail = {{"Open", MMSYSERR_NODRIVER}};
   Click(form.PlayBtn);
   QCOMPARE(form.PlayBtn->text(), QStringLiteral("&Play"));
 }
@@ -441,10 +408,10 @@ void TForm1Test::lateNoticeOfAnEarlierPlayDoesNotStopANewOne() {
   Click(form.PlayBtn);
   Click(form.PlayBtn);  // stop: the reset's notice is still on its way
   Click(form.PlayBtn);  // and play again before it arrives
-  m_pDevice->m_Calls.clear();
-  DeliverNotices(*m_pDevice);
+  m_Device->m_Calls.clear();
+  DeliverNotices(*m_Device);
   QCOMPARE(form.PlayBtn->text(), QStringLiteral("Sto&p"));
-  QCOMPARE(m_pDevice->Calls(), std::string());
+  QCOMPARE(m_Device->Calls(), std::string());
   // Destroying the window stops the sound first.
 }
 
@@ -456,20 +423,20 @@ void TForm1Test::loadWhilePlayingStopsTheOldSoundFirst() {
       Click(form.LoadButton);
     }
     Click(form.PlayBtn);
-    m_pDevice->m_Calls.clear();
+    m_Device->m_Calls.clear();
     {
       ModalAnswers answers{ModalAnswers::File(MonoFile(300))};
       Click(form.LoadButton);
     }
-    QCOMPARE(m_pDevice->Calls(), std::string("BreakLoop Pause Reset UnprepareHeader Close"));
+    QCOMPARE(m_Device->Calls(), std::string("BreakLoop Pause Reset UnprepareHeader Close"));
     QCOMPARE(form.PlayBtn->text(), QStringLiteral("&Play"));
     QCOMPARE(form.Signal()->GetLength(), 300);
     Click(form.PlayBtn);
-    m_pDevice->m_Calls.clear();
+    m_Device->m_Calls.clear();
   }
   // The window went while playing: it stopped the sound before deleting it.
-  QCOMPARE(m_pDevice->Calls(), std::string("BreakLoop Pause Reset UnprepareHeader Close"));
-  QCOMPARE(m_pDevice->m_iOpen, 0);
+  QCOMPARE(m_Device->Calls(), std::string("BreakLoop Pause Reset UnprepareHeader Close"));
+  QCOMPARE(m_Device->m_iOpen, 0);
 }
 
 void TForm1Test::exceptionInAHandlerIsShownAndTheWindowStaysUsable() {
@@ -499,7 +466,7 @@ void TForm1Test::exceptionInAHandlerIsShownAndTheWindowStaysUsable() {
 }
 
 void TForm1Test::channelDialogHasNoCancelAndAlternatesItsDefault() {
-  TChannelForm& dialog = *m_pChannelForm;
+  TChannelForm& dialog = *m_ChannelDialog;
   QCOMPARE(dialog.windowTitle(), QStringLiteral("Channel to use"));
   QCOMPARE(dialog.size(), QSize(203, 68));
   QCOMPARE(dialog.FileEdit->geometry(), QRect(8, 8, 193, 21));

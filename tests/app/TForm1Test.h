@@ -1,12 +1,8 @@
 #pragma once
 
 #include <QObject>
-#include <QTemporaryDir>
 
-#include "tests/support/ScriptedWaveOut.h"
-
-class TChannelForm;
-class TWaveOut;
+#include "tests/app/WindowFixtures.h"
 
 // The main window driven like a user: clicks, dialogs answered by a timer, notices of a scripted device.
 class TForm1Test : public QObject {
@@ -14,7 +10,6 @@ class TForm1Test : public QObject {
 
  private slots:
   void initTestCase();
-  void cleanupTestCase();
   void init();
 
   void layoutCaptionsAndTabOrder();
@@ -33,11 +28,10 @@ class TForm1Test : public QObject {
   void channelDialogHasNoCancelAndAlternatesItsDefault();
 
  private:
-  QString Path(const char* pszName) const { return m_Dir.filePath(QString::fromUtf8(pszName)); }
+  QString Path(const char* pszName) const { return m_Files.Path(pszName); }
   QString MonoFile(int n);
 
-  QTemporaryDir m_Dir;
-  ScriptedWaveOut* m_pDevice = nullptr;
-  TWaveOut* m_pOldDevice = nullptr;
-  TChannelForm* m_pChannelForm = nullptr;
+  TestFiles m_Files;
+  ScriptedDevice m_Device;
+  ChannelDialog m_ChannelDialog;
 };

@@ -8,25 +8,12 @@
 #include <QtTest>
 
 #include "app/TForm1.h"
-#include "app/TModelForm.h"
 #include "platform/qt/QtImage.h"
-#include "platform/qt/QtWomDoneEvent.h"
-#include "tests/app/ModalAnswers.h"
-#include "tests/support/ScriptedWaveOut.h"
+#include "tests/app/QtTestRegistry.h"
+
+TAMBOREL_QT_TEST(TForm1ViewTest)
 
 namespace {
-
-void CreateSine(TForm1& form) {
-  ModalAnswers answers{[](QWidget* w) {
-    auto* pForm = qobject_cast<TModelForm*>(w);
-    if (!pForm) return w->close(), void();
-    pForm->DurationEdit->setText(QStringLiteral("0.1"));
-    pForm->FreqEdit->setText(QStringLiteral("1000"));
-    pForm->BandEdit->setText(QStringLiteral("0"));
-    pForm->OkBtn->click();
-  }};
-  QTest::mouseClick(form.NoiseButton, Qt::LeftButton);
-}
 
 // The widget as it is on the screen, in display pixels.
 QImage Shown(QWidget* pWidget) { return pWidget->grab().toImage().convertToFormat(QImage::Format_RGB32); }
@@ -57,20 +44,6 @@ int ContrastingRows(const QImage& playing, const QImage& idle, int x) {
 
 }  // namespace
 
-void TForm1ViewTest::initTestCase() {
-  m_pModelForm = new TModelForm;
-  ModelForm = m_pModelForm;
-  m_pDevice = new ScriptedWaveOut;
-  m_pOldDevice = SetWaveOut(m_pDevice);
-}
-
-void TForm1ViewTest::cleanupTestCase() {
-  SetWaveOut(m_pOldDevice);
-  delete m_pDevice;
-  ModelForm = nullptr;
-  delete m_pModelForm;
-}
-
 // The line stands at the column of the sample the device says it has played, follows it while the
 // sound plays, and goes at a stop and at the end. The strip's picture never holds it.
 void TForm1ViewTest::playPositionIsDrawnOverTheStripFromTheDevice() {
@@ -82,10 +55,10 @@ void TForm1ViewTest::playPositionIsDrawnOverTheStripFromTheDevice() {
   const QImage idle = Shown(form.Image1);
   QCOMPARE(form.Image1->PlayLineColumn(), -1);
 
-  m_pDevice->m_uPlayedBytes = 0;
+  m_Device->m_uPlayedBytes = 0;
   QTest::mouseClick(form.PlayBtn, Qt::LeftButton);
   QCOMPARE(form.Image1->PlayLineColumn(), 0);
-  m_pDevice->m_uPlayedBytes = 2 * 2205;  // half of the sound heard
+  m_Device->m_uPlayedBytes = 2 * 2205;  // half of the sound heard
   QTRY_COMPARE(form.Image1->PlayLineColumn(), 269);  // 2205 * 539 / 4410, truncated
   const QImage playing = Shown(form.Image1);
   const double dRatio = playing.devicePixelRatio();
@@ -99,7 +72,7 @@ void TForm1ViewTest::playPositionIsDrawnOverTheStripFromTheDevice() {
     for (int x = 0; x < playing.width(); ++x)
       if (x < xShown || x >= xShown + static_cast<int>(dRatio)) QCOMPARE(playing.pixel(x, y), idle.pixel(x, y));
 
-  m_pDevice->m_uPlayedBytes = 2 * 4410;
+  m_Device->m_uPlayedBytes = 2 * 4410;
   QTRY_COMPARE(form.Image1->PlayLineColumn(), 538);  // the last sample, at the last column
   QTest::mouseClick(form.PlayBtn, Qt::LeftButton);  // "Sto&p"
   QCOMPARE(form.Image1->PlayLineColumn(), -1);
@@ -107,10 +80,8 @@ void TForm1ViewTest::playPositionIsDrawnOverTheStripFromTheDevice() {
 
   QTest::mouseClick(form.PlayBtn, Qt::LeftButton);
   QVERIFY(form.Image1->PlayLineColumn() >= 0);
-  m_pDevice->Finish(m_pDevice->LastHandle());  // heard to the end
-  for (const ScriptedWaveOut::Notice& n : m_pDevice->m_Notices)
-    QCoreApplication::postEvent(static_cast<QObject*>(n.hWindow), new QtWomDoneEvent(n.hWaveOut));
-  m_pDevice->m_Notices.clear();
+  m_Device->Finish(m_Device->LastHandle());  // heard to the end
+  DeliverNotices(*m_Device);
   QTRY_COMPARE(form.PlayBtn->text(), QStringLiteral("&Play"));
   QCOMPARE(form.Image1->PlayLineColumn(), -1);
 }

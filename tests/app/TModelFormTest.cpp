@@ -12,6 +12,10 @@
 
 #include "app/TModelForm.h"
 #include "tests/app/ModalAnswers.h"
+#include "tests/app/QtTestRegistry.h"
+#include "tests/app/WindowFixtures.h"
+
+TAMBOREL_QT_TEST(TModelFormTest)
 
 namespace {
 
@@ -22,8 +26,6 @@ void Type(QLineEdit* pEdit, const QString& sText) {
   QTest::keyClick(pEdit, Qt::Key_Backspace);
   QTest::keyClicks(pEdit, sText);
 }
-
-void Click(QPushButton* pButton) { QTest::mouseClick(pButton, Qt::LeftButton); }
 
 }  // namespace
 

@@ -6,15 +6,8 @@
 #include "platform/ContractCheck.h"
 #include "platform/TMessages.h"
 #include "platform/qt/QtMessages.h"
-#include "tests/app/PlatformQtTest.h"
 #include "tests/app/ModalAnswers.h"
-#include "tests/app/TForm1CommandsTest.h"
-#include "tests/app/TForm1FilesTest.h"
-#include "tests/app/TForm1HistoryTest.h"
-#include "tests/app/TForm1ShapeMenuTest.h"
-#include "tests/app/TForm1ViewTest.h"
-#include "tests/app/TForm1Test.h"
-#include "tests/app/TModelFormTest.h"
+#include "tests/app/QtTestRegistry.h"
 
 // The window tests run under the offscreen platform, with the program's own application object (it
 // reports exceptions from handlers) and message boxes.
@@ -35,43 +28,14 @@ int main(int argc, char** argv) {
   }
   // Alone at another display scale: the pictures at the display's resolution.
   if (argc == 2 && QByteArray(argv[1]) == "--device-pixel-ratio") {
-    TForm1ViewTest test;
+    const std::unique_ptr<QObject> pTest = qttest::Make("TForm1ViewTest");
+    if (!pTest) return 1;
     char* apszArgs[] = {argv[0], const_cast<char*>("picturesHaveTheDisplaysPixels")};
-    return QTest::qExec(&test, 2, apszArgs);
+    return QTest::qExec(pTest.get(), 2, apszArgs);
   }
+  // Every registered class, each made just before it runs.
   int iStatus = 0;
-  {
-    PlatformQtTest test;
-    iStatus |= QTest::qExec(&test, argc, argv);
-  }
-  {
-    TForm1Test test;
-    iStatus |= QTest::qExec(&test, argc, argv);
-  }
-  {
-    TModelFormTest test;
-    iStatus |= QTest::qExec(&test, argc, argv);
-  }
-  {
-    TForm1CommandsTest test;
-    iStatus |= QTest::qExec(&test, argc, argv);
-  }
-  {
-    TForm1HistoryTest test;
-    iStatus |= QTest::qExec(&test, argc, argv);
-  }
-  {
-    TForm1ShapeMenuTest test;
-    iStatus |= QTest::qExec(&test, argc, argv);
-  }
-  {
-    TForm1FilesTest test;
-    iStatus |= QTest::qExec(&test, argc, argv);
-  }
-  {
-    TForm1ViewTest test;
-    iStatus |= QTest::qExec(&test, argc, argv);
-  }
+  for (const qttest::Entry& entry : qttest::InOrder()) iStatus |= QTest::qExec(entry.fnMake().get(), argc, argv);
   SetMessages(nullptr);
   return iStatus;
 }

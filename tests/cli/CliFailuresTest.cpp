@@ -124,10 +124,16 @@ TEST(CliFailures, PermissionFailuresSayWhy) {
     ASSERT_TRUE(unprivileged::GiveToUser(s));
   ASSERT_EQ(chmod(sLocked.c_str(), 0), 0);
   ASSERT_EQ(chmod(sReadOnly.c_str(), 0444), 0);
-  const CliResult load = RunCli({"rhythm", sLocked, "-o", folder / "o.wav"}, "", unprivileged::BecomeUser);
+  // The user runs a copy in the test's folder: the build's may stand where only we may go.
+  TempFolder bin;
+  ASSERT_TRUE(unprivileged::GiveToUser(bin.Path()));
+  const std::string sCli = unprivileged::CopyForUser(TAMBOREL_CLI_PATH, bin.Path());
+  ASSERT_NE(sCli, "");
+  if (const std::string sWhy = unprivileged::WhyUnreachable(sCli); !sWhy.empty()) GTEST_SKIP() << sWhy;
+  const CliResult load = RunCli({"rhythm", sLocked, "-o", folder / "o.wav"}, "", unprivileged::BecomeUser, sCli);
   EXPECT_EQ(load.iStatus, 1);
   EXPECT_EQ(load.sErr, "Error: Can not load " + sLocked + ": Permission denied\n");
-  const CliResult create = RunCli({"rhythm", sSource, "-o", sReadOnly}, "", unprivileged::BecomeUser);
+  const CliResult create = RunCli({"rhythm", sSource, "-o", sReadOnly}, "", unprivileged::BecomeUser, sCli);
   EXPECT_EQ(create.iStatus, 1);
   EXPECT_EQ(create.sErr, "Error: Can not create " + sReadOnly + ": Permission denied\n");
   EXPECT_EQ(Text(sReadOnly), "keep");

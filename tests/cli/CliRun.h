@@ -20,12 +20,13 @@ struct CliResult {
 // Runs tamborel-cli with the words, standard input from sStdinFile (or /dev/null), in folder's place for
 // its captured output. stdout and stderr are files, so the program sees no terminal. fnInChild, when
 // given, runs in the child before the program starts (limits, another user, other streams); false ends
-// the child.
+// the child. sProgram: another copy of the program (one another user may reach).
 inline CliResult RunCli(const std::vector<std::string>& words, const std::string& sStdinFile = "",
-                        const std::function<bool()>& fnInChild = {}) {
+                        const std::function<bool()>& fnInChild = {},
+                        const std::string& sProgram = TAMBOREL_CLI_PATH) {
   TempFolder capture;
   const std::string sOutFile = capture / "stdout", sErrFile = capture / "stderr";
-  std::vector<std::string> argv = {TAMBOREL_CLI_PATH};
+  std::vector<std::string> argv = {sProgram};
   argv.insert(argv.end(), words.begin(), words.end());
   std::vector<char*> pArgv;
   for (std::string& s : argv) pArgv.push_back(s.data());

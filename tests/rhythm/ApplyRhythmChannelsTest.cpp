@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "bench/baseline/NaiveApplyRhythm.h"
 #include "block/Block.h"
 #include "rhythm/ApplyRhythm.h"
 #include "rhythm/SeamlessCo.h"
 #include "source/RandomSource.h"
+#include "tests/support/NaiveApplyRhythm.h"
 
 namespace {
 

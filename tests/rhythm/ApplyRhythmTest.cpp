@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "bench/baseline/NaiveApplyRhythm.h"
 #include "block/Block.h"
 #include "rhythm/CInterpolator.h"
 #include "rhythm/Deviate.h"
 #include "rhythm/RecentPeak.h"
 #include "rhythm/SeamlessCo.h"
 #include "source/RandomSource.h"
+#include "tests/support/NaiveApplyRhythm.h"
 #include "tests/support/RecordingProgressBar.h"
 
 namespace {

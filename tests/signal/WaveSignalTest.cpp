@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/baseline/PlainSetFromFloats.h"
 #include "block/Block.h"
 #include "signal/WaveSignal.h"
+#include "tests/support/PlainSetFromFloats.h"
 
 namespace {
 

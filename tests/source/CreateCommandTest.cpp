@@ -9,9 +9,8 @@
 #include "block/Block.h"
 #include "platform/ParseFloatText.h"
 #include "signal/WaveSignal.h"
-#include "source/CFilter.h"
 #include "source/RandomSource.h"
-#include "source/SineOscillator.h"
+#include "tests/source/PlainSource.h"
 #include "tests/support/RecordingProgressBar.h"
 
 namespace {
@@ -29,23 +28,10 @@ std::uint64_t SampleHash(WaveSignal& signal) {
   return h;
 }
 
-// The command done the plain way, one sample at a time: draws, the filter's settling run and Process,
-// or the oscillator; the mean removed; SetFromBlock.
+// The command done the plain way: the source the frequency and band choose, then SetFromBlock.
 void PlainFill(WaveSignal& signal, int n, double dFreq, double dBand) {
-  Block b(n);
-  if (dFreq != 0 && dBand == 0) {
-    SineOscillator osc(32767.0, 6.283185307179586 * dFreq, 0.0);
-    for (int j = 0; j < n; ++j) osc.Next(b[j]);
-  } else if (dFreq != 0) {
-    CFilter f;
-    ASSERT_TRUE(f.Design(dFreq, dBand, 20));
-    f.Reset();
-    for (int i = 0; i < 10000; ++i) f.Process(RandomSource::Draw());
-    for (int j = 0; j < n; ++j) b[j] = f.Process(RandomSource::Draw());
-  } else {
-    for (int j = 0; j < n; ++j) b[j] = RandomSource::Draw();
-  }
-  b.RemoveMean();
+  const PlainKind eKind = dFreq == 0 ? PlainKind::White : dBand == 0 ? PlainKind::Sine : PlainKind::BandPass;
+  Block b = PlainSource(eKind, n, dFreq, dBand);
   signal.SetLength(n);
   signal.SetFromBlock(b, 44100);
 }

@@ -15,6 +15,7 @@
 #include "source/RandomSource.h"
 #include "source/SectionPowerGain.h"
 #include "source/SineOscillator.h"
+#include "tests/source/PlainSource.h"
 #include "tests/support/RecordingProgressBar.h"
 
 namespace {
@@ -22,48 +23,26 @@ namespace {
 constexpr double kRate = 44100.0;
 constexpr double kTwoPi = 6.283185307179586;
 
-enum class Kind { White, BandPass, Sine };
-
-// What each source must be, built from its parts: the draws, the filter after its 10000-value settling
-// run, the oscillator; then the mean removed.
-std::vector<double> Expected(Kind eKind, int n, double dFreq, double dBand, std::uint32_t uSeed) {
-  Block b(n);
-  RandomSource::Seed(uSeed);
-  if (eKind == Kind::Sine) {
-    SineOscillator osc(32767.0, kTwoPi * dFreq, 0.0);
-    for (int j = 0; j < n; ++j) osc.Next(b[j]);
-  } else if (eKind == Kind::BandPass) {
-    CFilter f;
-    EXPECT_TRUE(f.Design(dFreq, dBand, 20));
-    f.Reset();
-    for (int i = 0; i < 10000; ++i) f.Process(RandomSource::Draw());
-    for (int j = 0; j < n; ++j) b[j] = f.Process(RandomSource::Draw());
-  } else {
-    for (int j = 0; j < n; ++j) b[j] = RandomSource::Draw();
-  }
-  b.RemoveMean();
-  return Values(b);
-}
-
 }  // namespace
 
 TEST(Generator, FrequencyAndBandChooseTheSource) {
   struct Case {
     const char* pszName;
     double dFreq, dBand;
-    Kind eKind;
+    PlainKind eKind;
   };
   const Case cases[] = {
-      {"white, band 0", 0, 0, Kind::White},
-      {"white, any band", 0, 400 / kRate, Kind::White},
-      {"band-pass", 1000 / kRate, 400 / kRate, Kind::BandPass},
-      {"band-pass, negative band", 1000 / kRate, -400 / kRate, Kind::BandPass},
-      {"sine", 1000 / kRate, 0, Kind::Sine},
+      {"white, band 0", 0, 0, PlainKind::White},
+      {"white, any band", 0, 400 / kRate, PlainKind::White},
+      {"band-pass", 1000 / kRate, 400 / kRate, PlainKind::BandPass},
+      {"band-pass, negative band", 1000 / kRate, -400 / kRate, PlainKind::BandPass},
+      {"sine", 1000 / kRate, 0, PlainKind::Sine},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pszName);
     for (int n : {1, 1000, 5000}) {  // 5000: more than one chunk of filtering
-      const std::vector<double> expected = Expected(c.eKind, n, c.dFreq, c.dBand, 77);
+      RandomSource::Seed(77);
+      const std::vector<double> expected = Values(PlainSource(c.eKind, n, c.dFreq, c.dBand));
       RandomSource::Seed(77);
       Block b(n);
       RecordingProgressBar bar;

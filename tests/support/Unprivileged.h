@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -57,6 +59,25 @@ inline std::string Run(const std::function<std::string()>& fnWork) {
   if (pid < 0 || waitpid(pid, &iStatus, 0) != pid || !WIFEXITED(iStatus) || WEXITSTATUS(iStatus) != 0)
     return "child failed: " + sResult;
   return sResult;
+}
+
+// Why that user cannot reach the path (enter the folder, run the program), as the system says; empty when
+// it can. A folder above it that only we may enter (a checkout in root's home, mode 0700) is the usual cause.
+inline std::string WhyUnreachable(const std::filesystem::path& path) {
+  const std::string sWhy = Run([&] { return access(path.c_str(), X_OK) == 0 ? std::string() : std::strerror(errno); });
+  return sWhy.empty() ? sWhy : "user nobody cannot reach " + path.string() + ": " + sWhy;
+}
+
+// A copy of the program in folder, which the user may enter, for the user to run: the built program may
+// stand where only we may go. The copy finds its libraries as the original does, as long as it names no
+// search path of its own (readelf -d shows no RPATH or RUNPATH: our libraries are static). Empty when the
+// copy failed.
+inline std::string CopyForUser(const std::filesystem::path& program, const std::filesystem::path& folder) {
+  const std::filesystem::path copy = folder / program.filename();
+  std::error_code ec;
+  std::filesystem::copy_file(program, copy, std::filesystem::copy_options::overwrite_existing, ec);
+  if (ec || chmod(copy.c_str(), 0755) != 0 || !GiveToUser(copy)) return {};
+  return copy.string();
 }
 
 }  // namespace unprivileged

@@ -21,7 +21,7 @@
 #include "platform/TWaveOut.h"
 #include "platform/qt/QtMessages.h"
 #include "tests/app/ModalAnswers.h"
-#include "tests/app/WavFixture.h"
+#include "tests/app/WindowFixtures.h"
 
 namespace {
 
