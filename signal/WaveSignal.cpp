@@ -9,7 +9,7 @@
 #include "block/Block.h"
 #include "platform/ContractCheck.h"
 #include "platform/CpuFeatures.h"
-#include "signal/SplitWork.h"
+#include "threads/RunInParts.h"
 
 namespace {
 
@@ -74,7 +74,9 @@ __attribute__((target("avx2"), noinline)) FloatScan ScanFloatsAvx2(const float* 
   return ScanFloatsBody(p, n);
 }
 __attribute__((noinline)) FloatScan ScanFloatsBaseline(const float* p, int n) { return ScanFloatsBody(p, n); }
-FloatScan ScanFloats(const float* p, int n) { return HasAvx2() ? ScanFloatsAvx2(p, n) : ScanFloatsBaseline(p, n); }
+FloatScan ScanFloats(const float* p, int n) {
+  return HasAvx2() ? ScanFloatsAvx2(p, n) : ScanFloatsBaseline(p, n);
+}
 
 __attribute__((target("avx2"), noinline)) void ScaleFloatsAvx2(const float* p, int n, float fFactor,
                                                               std::int16_t* pSamples) {
