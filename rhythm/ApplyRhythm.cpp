@@ -182,7 +182,7 @@ __attribute__((noinline)) void EvaluateRangeBaseline(const PassInputs<T>& in, co
 template <class T>
 void EvaluateRange(const PassInputs<T>& in, const Slice& slice, int c0, int c1, int& iSeg, double& dRunA,
                    Scratch<T>& sc, float* const* ppOut, double* const* ppY) {
-  (HasAvx2() ? EvaluateRangeAvx2<T> : EvaluateRangeBaseline<T>)(in, slice, c0, c1, iSeg, dRunA, sc, ppOut, ppY);
+  (UseAvx2Kernels() ? EvaluateRangeAvx2<T> : EvaluateRangeBaseline<T>)(in, slice, c0, c1, iSeg, dRunA, sc, ppOut, ppY);
 }
 
 template <class T>

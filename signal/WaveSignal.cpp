@@ -75,7 +75,7 @@ __attribute__((target("avx2"), noinline)) FloatScan ScanFloatsAvx2(const float* 
 }
 __attribute__((noinline)) FloatScan ScanFloatsBaseline(const float* p, int n) { return ScanFloatsBody(p, n); }
 FloatScan ScanFloats(const float* p, int n) {
-  return HasAvx2() ? ScanFloatsAvx2(p, n) : ScanFloatsBaseline(p, n);
+  return UseAvx2Kernels() ? ScanFloatsAvx2(p, n) : ScanFloatsBaseline(p, n);
 }
 
 __attribute__((target("avx2"), noinline)) void ScaleFloatsAvx2(const float* p, int n, float fFactor,
@@ -86,7 +86,7 @@ __attribute__((noinline)) void ScaleFloatsBaseline(const float* p, int n, float 
   ScaleFloatsBody(p, n, fFactor, pSamples);
 }
 void ScaleFloats(const float* p, int n, float fFactor, std::int16_t* pSamples) {
-  (HasAvx2() ? ScaleFloatsAvx2 : ScaleFloatsBaseline)(p, n, fFactor, pSamples);
+  (UseAvx2Kernels() ? ScaleFloatsAvx2 : ScaleFloatsBaseline)(p, n, fFactor, pSamples);
 }
 
 }  // namespace
