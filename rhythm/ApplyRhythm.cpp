@@ -4,11 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <atomic>
 #include <memory>
-#include <new>
-#include <system_error>
-#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -22,71 +18,18 @@
 #include "rhythm/Deviate.h"
 #include "rhythm/MeanResidue.h"
 #include "rhythm/RecentPeak.h"
+#include "rhythm/RhythmInOrder.h"
 #include "rhythm/SeamlessCo.h"
 #include "rhythm/SlidingPeak.h"
-#include "rhythm/WaitableValue.h"
+#include "threads/SliceRing.h"
+
+using namespace rhythmpass;
 
 namespace {
 
 constexpr const char* kSource = "ApplyRhythm";
 constexpr int kSub = 2048;            // samples evaluated together: the scratch arrays stay in cache
 constexpr int kWorkerSlice = 8192;    // samples a thread evaluates at a time
-constexpr int kMaxSegments = 64;      // runs of one period per slice; a slice that fills them ends early
-
-// T is the sample form: 16-bit integers or doubles in the same units.
-template <class T>
-struct PassInputs {
-  const T* pControl;           // what the in-order part reads: the source, or the channels' sum
-  const T* const* ppChannels;  // what the evaluation reads, channel by channel
-  int nChannels;
-  int nSamples;
-  double dFs;
-  RhythmParameters params;
-  const double* pModulator;
-  int nModulator;
-  const CInterpolator* pInterpolator;
-  int nPoints;              // envelope points, the seam included
-  const double* pNodePhase;  // i / (nPoints - 1) for every point i
-};
-
-// What runs in order: the periods and magnitudes with their draws, the seam and the hold.
-struct SequentialState {
-  double dT0 = 0;
-  double dPcur = 0;
-  double dMagCur = 0;
-  double dMagNext = 0;
-  bool bHold = false;
-  bool bSign = false;
-  bool bSet = false;  // whether any sample has set A and the gain yet (before that the gain is 1)
-  // The last sample that set A, and whether its A is already known (it is needed once a hold begins,
-  // read with the seam that was in place for it).
-  double dLastT = 0;
-  double dLastPcur = 0;
-  double dLastMag = 0;
-  bool bHeldKnown = true;
-  double dHeldA = 0;
-};
-
-// A run of samples within one period: everything the evaluation needs to find their A.
-struct Segment {
-  int iBegin;      // first sample
-  int iFree;       // samples iBegin .. iFree - 1 are held (keep the A before them)
-  double dT0;
-  double dPcur;
-  double dMag;     // magCur
-  double dSeam;
-  double dTFirst;  // the time within the period of sample iBegin (after a boundary, as the loop left it)
-};
-
-// Consecutive samples as the in-order part describes them: one segment per period touched.
-struct Slice {
-  int iStart = 0;
-  int iCount = 0;
-  int iUnit = 0;       // leading samples whose gain is still the initial 1 (A = 0)
-  double dCarryA = 0;  // A held into the slice's first samples
-  int nSegments = 0;
-  Segment seg[kMaxSegments];
-};
 
 // RecentPeak's result for the sample form T: int for 16-bit samples, double for doubles.
 template <class T>
@@ -106,103 +49,6 @@ struct Scratch {
 
 // The kinds whose read positions follow the modulator, and so spread widely.
 bool UsesModulator(int iKind) { return iKind == rkFrequency || iKind == rkAmpFreq; }
-
-// Makes A at the end of the current period (seam * magCur) meet A at the start of the next one.
-void UpdateSeam(SeamlessCo& envelope, double dMagCur, double dMagNext) {
-  const double e0 = envelope[0];
-  if (dMagCur != 0) envelope.SetSeam(dMagNext * e0 / dMagCur);
-}
-
-// The time of sample i within the period that started at t0, as the in-order pass forms it.
-template <class T>
-inline double TimeAt(const PassInputs<T>& in, double dT0, int i) {
-  return i / in.dFs - dT0;
-}
-
-// The first sample in [i, iEnd) at which the current period is over (iEnd if none). For fs > 0 the time
-// within the period never decreases with the index, so a galloping search finds it with a few
-// divisions, each the very one the in-order pass makes; otherwise every sample is tried.
-template <class T>
-int NextBoundary(const PassInputs<T>& in, const SequentialState& st, int i, int iEnd) {
-  const auto bReached = [&](int j) { return TimeAt(in, st.dT0, j) >= st.dPcur; };
-  if (!(in.dFs > 0)) {
-    while (i < iEnd && !bReached(i)) ++i;
-    return i;
-  }
-  if (i >= iEnd || bReached(i)) return i;
-  if (!bReached(iEnd - 1)) return iEnd;
-  int iLo = i, iHi = iEnd - 1, iStep = 1;  // not reached at iLo, reached at iHi
-  while (iLo + iStep < iHi && !bReached(iLo + iStep)) {
-    iLo += iStep;
-    iStep *= 2;
-  }
-  if (iLo + iStep < iHi) iHi = iLo + iStep;
-  while (iHi - iLo > 1) {
-    const int iMid = iLo + (iHi - iLo) / 2;
-    (bReached(iMid) ? iHi : iLo) = iMid;
-  }
-  return iHi;
-}
-
-// The in-order part for up to nMax samples from iStart: period boundaries with their draws and seam
-// updates, and the holds, recorded as segments. Returns the samples taken (fewer when the segments ran out).
-template <class T>
-int RunInOrder(const PassInputs<T>& in, SequentialState& st, SeamlessCo& envelope, TProgressWrapper& progress,
-               Slice& slice, int iStart, int nMax) {
-  const RhythmParameters& prm = in.params;
-  const T* s = in.pControl;
-  const int iEnd = iStart + nMax;
-  slice.iStart = iStart;
-  slice.nSegments = 0;
-  slice.iUnit = 0;
-  const bool bSetBefore = st.bSet;
-  int i = iStart;
-  while (i < iEnd && slice.nSegments < kMaxSegments) {
-    double t = TimeAt(in, st.dT0, i);
-    if (t >= st.dPcur) {
-      const double x = s[i];
-      // Several boundaries may fall on one sample; each draws anew.
-      while (t >= st.dPcur) {
-        if (!st.bHeldKnown) {  // a hold begins: fix the last A while its seam is still in place
-          st.dHeldA = envelope.ValueAt(st.dLastT / st.dLastPcur) * st.dLastMag;
-          st.bHeldKnown = true;
-        }
-        t = t - st.dPcur;
-        st.dT0 = st.dT0 + st.dPcur;
-        st.dPcur = Deviate(prm.dTimeDev, prm.dPeriod);
-        st.dMagCur = st.dMagNext;
-        st.dMagNext = Deviate(prm.dMagnDev, 1);
-        UpdateSeam(envelope, st.dMagCur, st.dMagNext);
-        st.bHold = true;
-        st.bSign = (x >= 0);
-      }
-    }
-    if (i == iStart) slice.dCarryA = st.dHeldA;  // what a hold at the slice's start keeps
-    const int iNext = NextBoundary(in, st, i + 1, iEnd);
-    // The new period's envelope takes over at the source's next zero crossing.
-    int iFree = i;
-    if (st.bHold) {
-      while (iFree < iNext && (s[iFree] > 0) == st.bSign) ++iFree;
-      if (iFree < iNext) st.bHold = false;
-    }
-    slice.seg[slice.nSegments++] = {i, iFree, st.dT0, st.dPcur, st.dMagCur, envelope.Data()[in.nPoints - 1], t};
-    if (iFree < iNext) {  // the segment's last sample sets A
-      st.dLastT = iNext - 1 == i ? t : TimeAt(in, st.dT0, iNext - 1);
-      st.dLastPcur = st.dPcur;
-      st.dLastMag = st.dMagCur;
-      st.bHeldKnown = false;
-      if (!st.bSet) {
-        st.bSet = true;
-        slice.iUnit = iFree - iStart;
-      }
-    }
-    i = iNext;
-  }
-  slice.iCount = i - iStart;
-  if (!bSetBefore && !st.bSet) slice.iUnit = slice.iCount;
-  for (int q = 0; q < slice.iCount; ++q) progress.Step();
-  return slice.iCount;
-}
 
 // A of the samples [c0, c1) into sc.dA: a held sample keeps the A before it (dRunA), a free one reads the
 // envelope, its seam as it was for the sample, at the sample's phase, times magCur. iSeg is the segment
@@ -336,7 +182,7 @@ __attribute__((noinline)) void EvaluateRangeBaseline(const PassInputs<T>& in, co
 template <class T>
 void EvaluateRange(const PassInputs<T>& in, const Slice& slice, int c0, int c1, int& iSeg, double& dRunA,
                    Scratch<T>& sc, float* const* ppOut, double* const* ppY) {
-  (HasAvx2() ? EvaluateRangeAvx2<T> : EvaluateRangeBaseline<T>)(in, slice, c0, c1, iSeg, dRunA, sc, ppOut, ppY);
+  (UseAvx2Kernels() ? EvaluateRangeAvx2<T> : EvaluateRangeBaseline<T>)(in, slice, c0, c1, iSeg, dRunA, sc, ppOut, ppY);
 }
 
 template <class T>
@@ -361,15 +207,12 @@ void RunSingle(const PassInputs<T>& in, SequentialState& st, SeamlessCo& envelop
   }
 }
 
-// A pipeline over a ring of slices. The calling thread runs the in-order part into free slots, ahead of
-// the workers, and sums the evaluated slices in sample order as they come back, which frees their slots;
-// the workers take the published slices in order and evaluate them. No thread waits for a round: each
-// waits only for the one slice it needs next, and the calling thread, when it has nothing to run or
-// sum, evaluates a published slice no worker has taken yet. The means are then removed by all threads,
-// each over its own part of the output, noting the part's peaks before and after. Runs with the workers
-// that could be started; false, with nothing done, when none could.
+// The pass over a ring of slices (see SliceRing): the calling thread runs the in-order part into the
+// slices and sums the evaluated ones in sample order; the workers, and the calling thread when they fall
+// behind, evaluate them. The means are then removed by all threads, each over its own part of the output,
+// noting the part's peaks before and after. Runs with the workers that could be started, or none.
 template <class T>
-bool RunThreaded(const PassInputs<T>& in, int nWorkers, SequentialState& st, SeamlessCo& envelope,
+void RunThreaded(const PassInputs<T>& in, int nWorkers, SequentialState& st, SeamlessCo& envelope,
                  TProgressWrapper& progress, float* const* ppOut, double* pSums, float* pPeakBefore,
                  float* pPeakAfter) {
   const int nChannels = in.nChannels;
@@ -378,57 +221,14 @@ bool RunThreaded(const PassInputs<T>& in, int nWorkers, SequentialState& st, Sea
   // slices a thread (better than 8 or 16 on a busy host), but results of at most 16 MB and no more slices
   // than the sound has, unless that leaves fewer than two a thread. When memory is short, a smaller ring
   // does the same work.
+  const int nLeast = 2 * (nWorkers + 1);
   const int nAtMost = (16 << 20) / static_cast<int>(sizeof(double) * kWorkerSlice * nChannels);
-  int nSlots = std::min({32 * (nWorkers + 1), nAtMost, in.nSamples / kWorkerSlice + 1});
-  if (nSlots < 2 * (nWorkers + 1)) nSlots = 2 * (nWorkers + 1);
-  std::vector<Slice> slices;
-  std::unique_ptr<double[]> ys;  // not cleared: every value is written before it is read
-  for (;;) {
-    try {
-      slices.resize(static_cast<std::size_t>(nSlots));
-      ys.reset(new double[static_cast<std::size_t>(nSlots) * nChannels * kWorkerSlice]);
-      break;
-    } catch (const std::bad_alloc&) {
-      const int nLeast = 2 * (nWorkers + 1);
-      if (nSlots <= nLeast) throw;
-      slices = std::vector<Slice>();
-      nSlots = nSlots / 4 > nLeast ? nSlots / 4 : nLeast;
-    }
-  }
-  auto results = [&](int iSlot, int ch) {
-    return ys.get() + (static_cast<std::size_t>(iSlot) * nChannels + static_cast<std::size_t>(ch)) * kWorkerSlice;
-  };
-  // Per slot: 1 + the index of the last slice run into it, and 1 + the index of the last slice evaluated
-  // in it. Each waiter waits on its own slot, so a hand-over wakes one thread. Once the in-order part is
-  // over, the top bit is set in every slot's first value, which tells a worker whose slice will never
-  // come that the evaluation is over.
-  constexpr std::uint32_t kLast = 0x80000000u;
-  const std::unique_ptr<WaitableValue[]> published(new WaitableValue[nSlots]);
-  const std::unique_ptr<WaitableValue[]> evaluated(new WaitableValue[nSlots]);
-  std::atomic<int> nClaimed{0};  // slices taken for evaluation
-  WaitableValue meansKnown;
-  std::vector<double> means(nChannels);
-  // Each part's peaks per channel, before and after the mean's removal.
-  std::vector<float> peaksBefore(static_cast<std::size_t>(nWorkers + 1) * nChannels);
-  std::vector<float> peaksAfter(peaksBefore.size());
-  const auto partBegin = [&](int iPart) {
-    return static_cast<int>(static_cast<long long>(in.nSamples) * iPart / (nWorkers + 1));
-  };
-  auto removeMean = [&](int iPart) {
-    const int i0 = partBegin(iPart), i1 = partBegin(iPart + 1);
-    for (int ch = 0; ch < nChannels; ++ch) {
-      float* pOut = ppOut[ch];
-      const double dMean = means[ch];
-      float fBefore = 0, fAfter = 0;
-      RemoveMean(pOut + i0, i1 - i0, dMean, fBefore, fAfter);
-      peaksBefore[static_cast<std::size_t>(iPart) * nChannels + ch] = fBefore;
-      peaksAfter[static_cast<std::size_t>(iPart) * nChannels + ch] = fAfter;
-    }
-  };
+  const int nSlots = std::max(std::min({32 * (nWorkers + 1), nAtMost, in.nSamples / kWorkerSlice + 1}), nLeast);
+  // Per slot the evaluated y of every channel, kWorkerSlice values each.
+  SliceRing<Slice, double> ring(nSlots, nLeast, static_cast<std::size_t>(nChannels) * kWorkerSlice);
 
   // Everything a thread needs is made here, so that running out of memory is the calling thread's
-  // failure; the envelope is copied before the calling thread writes a seam. The last scratch is the
-  // calling thread's.
+  // failure; the envelope is copied before the calling thread writes a seam.
   std::vector<std::unique_ptr<Scratch<T>>> scratches(nWorkers + 1);
   for (std::unique_ptr<Scratch<T>>& pScratch : scratches) {
     pScratch = std::make_unique<Scratch<T>>();
@@ -436,120 +236,62 @@ bool RunThreaded(const PassInputs<T>& in, int nWorkers, SequentialState& st, Sea
     if (UsesModulator(in.params.iKind)) pScratch->kept.Allocate();
   }
   std::vector<std::vector<double*>> ppYs(nWorkers + 1, std::vector<double*>(nChannels));
-  const auto evaluate = [&](int j, int iThread) {
-    const int iSlot = j % nSlots;
-    const Slice& slice = slices[iSlot];
+  // Each part's peaks per channel, before and after the mean's removal.
+  std::vector<float> peaksBefore(static_cast<std::size_t>(nWorkers + 1) * nChannels);
+  std::vector<float> peaksAfter(peaksBefore.size());
+  const auto partBegin = [&](int iPart, int nParts) {
+    return static_cast<int>(static_cast<long long>(in.nSamples) * iPart / nParts);
+  };
+
+  int iNext = 0;  // the first sample not yet in a slice
+  SliceRing<Slice, double>::Steps steps;
+  steps.fnProduce = [&](Slice& slice) {
+    const int nMax = in.nSamples - iNext < kWorkerSlice ? in.nSamples - iNext : kWorkerSlice;
+    iNext += RunInOrder(in, st, envelope, progress, slice, iNext, nMax);
+    return iNext < in.nSamples;
+  };
+  steps.fnEvaluate = [&](const Slice& slice, double* pResults, int iThread) {
     std::vector<double*>& ppY = ppYs[iThread];
     int iSeg = 0;
     double dRunA = slice.dCarryA;
     const int iEnd = slice.iStart + slice.iCount;
     for (int c0 = slice.iStart; c0 < iEnd; c0 += kSub) {
       const int c1 = iEnd - c0 < kSub ? iEnd : c0 + kSub;
-      for (int ch = 0; ch < nChannels; ++ch) ppY[ch] = results(iSlot, ch) + (c0 - slice.iStart);
+      for (int ch = 0; ch < nChannels; ++ch)
+        ppY[ch] = pResults + static_cast<std::size_t>(ch) * kWorkerSlice + (c0 - slice.iStart);
       EvaluateRange(in, slice, c0, c1, iSeg, dRunA, *scratches[iThread], ppOut, ppY.data());
     }
-    evaluated[iSlot].Store(static_cast<std::uint32_t>(j) + 1);
   };
-  std::atomic<bool> bTooFew{false};
-  WaitableValue counted;
-  const auto work = [&](int w) {
-    counted.WaitWhile(0);
-    if (bTooFew.load(std::memory_order_acquire)) return;
-    // The output's pages for this worker's part, all at once, while the first slices are being made.
-    const std::size_t nPartBytes = sizeof(float) * static_cast<std::size_t>(partBegin(w + 1) - partBegin(w));
-    for (int ch = 0; ch < nChannels; ++ch) PrefaultForWriting(ppOut[ch] + partBegin(w), nPartBytes);
-    for (;;) {
-      const int j = nClaimed.fetch_add(1, std::memory_order_relaxed);
-      const std::uint32_t uWant = static_cast<std::uint32_t>(j) + 1;
-      WaitableValue& slot = published[j % nSlots];
-      std::uint32_t u = slot.Load();
-      while ((u & ~kLast) != uWant && !(u & kLast)) u = slot.WaitWhile(u);
-      if ((u & ~kLast) != uWant) break;  // no such slice: the evaluation is over
-      evaluate(j, w);
+  steps.fnConsume = [&](const Slice& slice, const double* pResults) {
+    for (int ch = 0; ch < nChannels; ++ch) {
+      const double* pY = pResults + static_cast<std::size_t>(ch) * kWorkerSlice;
+      double dLocal = pSums[ch];
+      for (int q = 0; q < slice.iCount; ++q) dLocal = dLocal + pY[q];
+      pSums[ch] = dLocal;
     }
-    meansKnown.WaitWhile(0);
-    removeMean(w);
   };
-  std::vector<std::thread> workers;
-  workers.reserve(nWorkers);
-  for (int w = 0; w < nWorkers; ++w) {
-    try {
-      workers.emplace_back(work, w);
-    } catch (const std::system_error&) {  // no more threads to be had: the result is the same with fewer
-      break;
-    } catch (const std::bad_alloc&) {  // nor memory for one more: the workers started must still be joined
-      break;
+  // The output's pages for a worker's part, all at once, while the first slices are being made.
+  steps.fnWorkerStart = [&](int iThread, int nThreads) {
+    const int i0 = partBegin(iThread, nThreads);
+    const std::size_t nPartBytes = sizeof(float) * static_cast<std::size_t>(partBegin(iThread + 1, nThreads) - i0);
+    for (int ch = 0; ch < nChannels; ++ch) PrefaultForWriting(ppOut[ch] + i0, nPartBytes);
+  };
+  steps.fnFinish = [&](int iThread, int nThreads) {
+    const int i0 = partBegin(iThread, nThreads), i1 = partBegin(iThread + 1, nThreads);
+    for (int ch = 0; ch < nChannels; ++ch) {
+      float fBefore = 0, fAfter = 0;
+      RemoveMean(ppOut[ch] + i0, i1 - i0, pSums[ch] / in.nSamples, fBefore, fAfter);
+      peaksBefore[static_cast<std::size_t>(iThread) * nChannels + ch] = fBefore;
+      peaksAfter[static_cast<std::size_t>(iThread) * nChannels + ch] = fAfter;
     }
-  }
-  // Parts of the output: one per started worker and the calling thread's, counted before any worker looks.
-  const int nStarted = static_cast<int>(workers.size());
-  if (nStarted >= 1 && nStarted < nWorkers) {
-    nWorkers = nStarted;
-    peaksBefore.resize(static_cast<std::size_t>(nWorkers + 1) * nChannels);
-    peaksAfter.resize(peaksBefore.size());
-  }
-  bTooFew.store(nStarted < 1, std::memory_order_release);
-  counted.Store(1);
-  if (nStarted < 1) {
-    for (std::thread& worker : workers) worker.join();
-    return false;
-  }
-  const int iSelf = static_cast<int>(scratches.size()) - 1;
-
-  int nPublished = 0, nSummed = 0;
-  int iNext = 0;  // the first sample not yet in a slice
-  while (iNext < in.nSamples || nSummed < nPublished) {
-    bool bProgress = false;
-    // Sum the evaluated slices in sample order; each frees its slot.
-    while (nSummed < nPublished &&
-           evaluated[nSummed % nSlots].Load() == static_cast<std::uint32_t>(nSummed) + 1) {
-      const Slice& slice = slices[nSummed % nSlots];
-      for (int ch = 0; ch < nChannels; ++ch) {
-        const double* pY = results(nSummed % nSlots, ch);
-        double dLocal = pSums[ch];
-        for (int q = 0; q < slice.iCount; ++q) dLocal = dLocal + pY[q];
-        pSums[ch] = dLocal;
-      }
-      ++nSummed;
-      bProgress = true;
-    }
-    // Run the in-order part into the free slots.
-    while (iNext < in.nSamples && nPublished < nSummed + nSlots) {
-      const int nMax = in.nSamples - iNext < kWorkerSlice ? in.nSamples - iNext : kWorkerSlice;
-      iNext += RunInOrder(in, st, envelope, progress, slices[nPublished % nSlots], iNext, nMax);
-      published[nPublished % nSlots].Store(static_cast<std::uint32_t>(nPublished) + 1);
-      ++nPublished;
-      if (iNext >= in.nSamples) {
-        for (int k = 0; k < nSlots; ++k) published[k].Store(published[k].Load() | kLast);
-      }
-      bProgress = true;
-      // Back to summing as soon as the next slice to sum is ready, so that slots come free in time.
-      if (evaluated[nSummed % nSlots].Load() == static_cast<std::uint32_t>(nSummed) + 1) break;
-    }
-    if (bProgress || nSummed == nPublished) continue;
-    // Nothing to run or sum: evaluate a slice no worker has taken when the workers fall behind, or wait for
-    // the next one to sum.
-    int j = nClaimed.load(std::memory_order_relaxed);
-    if (nPublished - j > nWorkers && nClaimed.compare_exchange_strong(j, j + 1, std::memory_order_relaxed)) {
-      evaluate(j, iSelf);
-      continue;
-    }
-    WaitableValue& next = evaluated[nSummed % nSlots];
-    const std::uint32_t uWant = static_cast<std::uint32_t>(nSummed) + 1;
-    for (std::uint32_t u = next.Load(); u != uWant; u = next.WaitWhile(u)) {
-    }
-  }
-  for (int ch = 0; ch < nChannels; ++ch) means[ch] = pSums[ch] / in.nSamples;
-  meansKnown.Store(1);
-  removeMean(nWorkers);
-  for (std::thread& worker : workers) worker.join();
-  for (int iPart = 0; iPart <= nWorkers; ++iPart) {
+  };
+  const int nThreads = ring.Run(nWorkers, steps);
+  for (int iPart = 0; iPart < nThreads; ++iPart) {
     for (int ch = 0; ch < nChannels; ++ch) {
       pPeakBefore[ch] = PeakWith(pPeakBefore[ch], peaksBefore[static_cast<std::size_t>(iPart) * nChannels + ch]);
       pPeakAfter[ch] = PeakWith(pPeakAfter[ch], peaksAfter[static_cast<std::size_t>(iPart) * nChannels + ch]);
     }
   }
-  return true;
 }
 
 // The whole pass over one in-order part: pControl drives the periods and the hold, each channel is
@@ -583,9 +325,9 @@ void RunPass(const T* pControl, const T* const* ppChannels, int nChannels, int n
   // The calling thread is one of the threads: it runs the in-order part and the sum, and evaluates too.
   const int nSlices = nSamples / kWorkerSlice;
   const int nWorkers = params.iThreads - 1 < nSlices ? params.iThreads - 1 : nSlices;
-  if (!(nWorkers >= 1 && nSlices >= 2 &&
-        RunThreaded(in, nWorkers, st, envelope, progress, ppOut, sums.data(), peaksBefore.data(),
-                    peaksAfter.data()))) {
+  if (nWorkers >= 1 && nSlices >= 2) {
+    RunThreaded(in, nWorkers, st, envelope, progress, ppOut, sums.data(), peaksBefore.data(), peaksAfter.data());
+  } else {
     const auto pScratch = std::make_unique<Scratch<T>>();
     pScratch->points.assign(envelope.Data(), envelope.Data() + nPoints);
     if (UsesModulator(params.iKind)) pScratch->kept.Allocate();

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "rhythm/ApplyRhythm.h"
-#include "signal/SplitWork.h"
+#include "threads/RunInParts.h"
 
 void ApplyRhythmChannels(const double* const* ppChannels, int nChannels, int nSamples, double dFs,
                          const RhythmParameters& params, ChannelLink eLink, SeamlessCo& envelope,

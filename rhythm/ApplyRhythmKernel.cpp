@@ -281,7 +281,7 @@ __attribute__((always_inline)) inline void RemoveMeanBody(float* p, int n, doubl
 }
 
 // Each kernel compiled twice, for AVX2 and for the baseline instruction set (both round every operation
-// alike), and chosen when called (HasAvx2).
+// alike), and chosen when called (UseAvx2Kernels).
 __attribute__((target("avx2"), TAMBOREL_NO_CODE_HOISTING noinline)) void ReadAtAvx2(
     const CInterpolator& interpolator, const std::int16_t* pSamples, int nCount, const double* pX, int n, double* pY,
     KeptSamples* pKept) {
@@ -330,7 +330,7 @@ __attribute__((noinline)) void RemoveMeanBaseline(float* p, int n, double dMean,
 }  // namespace
 
 void RemoveMean(float* p, int n, double dMean, float& fPeakBefore, float& fPeakAfter) {
-  (HasAvx2() ? RemoveMeanAvx2 : RemoveMeanBaseline)(p, n, dMean, fPeakBefore, fPeakAfter);
+  (UseAvx2Kernels() ? RemoveMeanAvx2 : RemoveMeanBaseline)(p, n, dMean, fPeakBefore, fPeakAfter);
 }
 
 long long KeptSamples::Cover(const std::int16_t* pSamples, int nCount, long long iLo, long long iHi,
@@ -357,19 +357,19 @@ long long KeptSamples::Cover(const std::int16_t* pSamples, int nCount, long long
 void ReadAtBatch(const CInterpolator& interpolator, const std::int16_t* pSamples, int nCount, const double* pX,
                  int n, double* pY, KeptSamples* pKept) {
   using Kernel = void (*)(const CInterpolator&, const std::int16_t*, int, const double*, int, double*, KeptSamples*);
-  (HasAvx2() ? static_cast<Kernel>(ReadAtAvx2) : static_cast<Kernel>(ReadAtBaseline))(interpolator, pSamples, nCount,
-                                                                                        pX, n, pY, pKept);
+  const Kernel read = UseAvx2Kernels() ? static_cast<Kernel>(ReadAtAvx2) : static_cast<Kernel>(ReadAtBaseline);
+  read(interpolator, pSamples, nCount, pX, n, pY, pKept);
 }
 
 void ReadAtBatch(const CInterpolator& interpolator, const double* pSamples, int nCount, const double* pX, int n,
                  double* pY) {
   // The overloads are told apart by their parameters: a cast names the one wanted.
   using Kernel = void (*)(const CInterpolator&, const double*, int, const double*, int, double*);
-  (HasAvx2() ? static_cast<Kernel>(ReadAtAvx2) : static_cast<Kernel>(ReadAtBaseline))(interpolator, pSamples, nCount,
-                                                                                        pX, n, pY);
+  const Kernel read = UseAvx2Kernels() ? static_cast<Kernel>(ReadAtAvx2) : static_cast<Kernel>(ReadAtBaseline);
+  read(interpolator, pSamples, nCount, pX, n, pY);
 }
 
 void EnvelopeBatch(const double* p, int n, const double* pNodePhase, double dMag, const double* pPhase, int nCount,
                    double* pA) {
-  (HasAvx2() ? EnvelopeAvx2 : EnvelopeBaseline)(p, n, pNodePhase, dMag, pPhase, nCount, pA);
+  (UseAvx2Kernels() ? EnvelopeAvx2 : EnvelopeBaseline)(p, n, pNodePhase, dMag, pPhase, nCount, pA);
 }

@@ -15,8 +15,8 @@
 #include "platform/TChannelChoice.h"
 #include "platform/TMessages.h"
 #include "signal/WaveFile.h"
-#include "signal/SplitWork.h"
 #include "signal/WaveSignal.h"
+#include "threads/RunInParts.h"
 
 int iChannelToUse = 0;
 

@@ -9,7 +9,7 @@
 #include "block/Block.h"
 #include "platform/ContractCheck.h"
 #include "platform/CpuFeatures.h"
-#include "signal/SplitWork.h"
+#include "threads/RunInParts.h"
 
 namespace {
 
@@ -74,7 +74,9 @@ __attribute__((target("avx2"), noinline)) FloatScan ScanFloatsAvx2(const float* 
   return ScanFloatsBody(p, n);
 }
 __attribute__((noinline)) FloatScan ScanFloatsBaseline(const float* p, int n) { return ScanFloatsBody(p, n); }
-FloatScan ScanFloats(const float* p, int n) { return HasAvx2() ? ScanFloatsAvx2(p, n) : ScanFloatsBaseline(p, n); }
+FloatScan ScanFloats(const float* p, int n) {
+  return UseAvx2Kernels() ? ScanFloatsAvx2(p, n) : ScanFloatsBaseline(p, n);
+}
 
 __attribute__((target("avx2"), noinline)) void ScaleFloatsAvx2(const float* p, int n, float fFactor,
                                                               std::int16_t* pSamples) {
@@ -84,7 +86,7 @@ __attribute__((noinline)) void ScaleFloatsBaseline(const float* p, int n, float 
   ScaleFloatsBody(p, n, fFactor, pSamples);
 }
 void ScaleFloats(const float* p, int n, float fFactor, std::int16_t* pSamples) {
-  (HasAvx2() ? ScaleFloatsAvx2 : ScaleFloatsBaseline)(p, n, fFactor, pSamples);
+  (UseAvx2Kernels() ? ScaleFloatsAvx2 : ScaleFloatsBaseline)(p, n, fFactor, pSamples);
 }
 
 }  // namespace

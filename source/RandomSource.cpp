@@ -60,13 +60,15 @@ __attribute__((always_inline)) inline void ReducedRunBody(const std::uint32_t* x
 // Both compiled for AVX2 and for the baseline, chosen when called; integers, so the same words either way.
 __attribute__((target("avx2"), noinline)) void TwistAvx2(std::uint32_t* x) { TwistBody(x); }
 __attribute__((noinline)) void TwistBaseline(std::uint32_t* x) { TwistBody(x); }
-void Twist(std::uint32_t* x) { (HasAvx2() ? TwistAvx2 : TwistBaseline)(x); }
+void Twist(std::uint32_t* x) { (UseAvx2Kernels() ? TwistAvx2 : TwistBaseline)(x); }
 
 __attribute__((target("avx2"), noinline)) void ReducedRunAvx2(const std::uint32_t* x, int n, double* p) {
   ReducedRunBody(x, n, p);
 }
 __attribute__((noinline)) void ReducedRunBaseline(const std::uint32_t* x, int n, double* p) { ReducedRunBody(x, n, p); }
-void ReducedRun(const std::uint32_t* x, int n, double* p) { (HasAvx2() ? ReducedRunAvx2 : ReducedRunBaseline)(x, n, p); }
+void ReducedRun(const std::uint32_t* x, int n, double* p) {
+  (UseAvx2Kernels() ? ReducedRunAvx2 : ReducedRunBaseline)(x, n, p);
+}
 
 }  // namespace
 

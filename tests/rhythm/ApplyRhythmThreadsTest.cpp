@@ -9,6 +9,7 @@
 #include "rhythm/ApplyRhythm.h"
 #include "rhythm/SeamlessCo.h"
 #include "source/RandomSource.h"
+#include "threads/ThreadStart.h"
 
 namespace {
 
@@ -50,6 +51,40 @@ TEST(ApplyRhythmThreads, EveryThreadCountGivesTheBitsOfOne) {
       EXPECT_EQ(std::memcmp(out.data(), one.data(), n * sizeof(float)), 0);
       EXPECT_EQ(std::memcmp(&envelope[369], &dSeam, sizeof dSeam), 0);
       EXPECT_EQ(iDraw, iNextDraw);
+    }
+  }
+}
+
+// Eight threads asked for where none, one or three more can be started: the threads there are, or the
+// calling thread alone, give the bits of one thread.
+TEST(ApplyRhythmThreads, ThreadsThatCannotStartChangeNoBit) {
+  const int n = 40 * 8192 + 5;
+  std::vector<std::int16_t> s(n);
+  for (int i = 0; i < n; ++i) s[i] = static_cast<std::int16_t>((i * 7919LL) % 20001 - 10000);
+  Block modulator(1000);
+  for (int i = 0; i < 1000; ++i) modulator[i] = std::sin(i * 0.02);
+  RhythmParameters p;
+  p.dPeriod = 0.03;
+  p.dTimeDev = 0.2;
+  p.dMagnDev = 0.3;
+  p.dMaxDelay = 200;
+  const auto run = [&](int iThreads) {
+    SeamlessCo envelope(100, 0.5);
+    for (int i = 0; i < 100; ++i) envelope[i] = 0.5 + 0.4 * std::sin(i * 0.1);
+    p.iThreads = iThreads;
+    std::vector<float> out(n);
+    RandomSource::Seed(3);
+    ApplyRhythm(s.data(), n, 44100, p, envelope, modulator, nullptr, out.data());
+    return out;
+  };
+  for (const int iKind : {rkDistortion, rkAmpFreq}) {
+    p.iKind = iKind;
+    const std::vector<float> one = run(1);
+    for (const int nStarts : {0, 1, 3}) {
+      SCOPED_TRACE(testing::Message() << "kind " << iKind << ", " << nStarts << " starts");
+      const ThreadStartLimit limit(nStarts);
+      const std::vector<float> out = run(8);
+      EXPECT_EQ(std::memcmp(out.data(), one.data(), n * sizeof(float)), 0);
     }
   }
 }

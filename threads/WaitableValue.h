@@ -7,9 +7,9 @@
 #include <immintrin.h>
 #endif
 
-// A value one thread sets and other threads wait to see change: the hand-overs between the threads of the
-// rhythm pass. A hand-over is usually microseconds away, so a waiter spins a while before it sleeps in the
-// kernel, and a setter calls into the kernel only when someone sleeps.
+// A value one thread sets and other threads wait to see change: the hand-overs of a SliceRing. A hand-over
+// is usually microseconds away, so a waiter spins a while before it sleeps in the kernel, and a setter
+// calls into the kernel only when someone sleeps. Any thread may call any member.
 class WaitableValue {
  public:
   std::uint32_t Load() const { return m_Value.load(std::memory_order_acquire); }
