@@ -18,6 +18,7 @@
 #include "block/BlockFile.h"
 #include "tests/support/BlockFileBytes.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/PlainAllocator.h"
 
 namespace {
 
@@ -122,14 +123,7 @@ TEST(BlockFile, RejectedFilesLeaveTheBlockAsItWas) {
   ExpectMarked(b, "missing");
 }
 
-// The sanitizers' allocators end the process on a failed allocation instead of returning null, and need
-// more address space than any limit here: this one is for the plain builds.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define TAMBOREL_SANITIZED_ALLOCATOR
-#endif
-#endif
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && !defined(TAMBOREL_SANITIZED_ALLOCATOR)
+#ifdef TAMBOREL_PLAIN_ALLOCATOR  // a sanitizer's allocator cannot run out of memory gracefully
 
 // A file that holds every value its header announces (2^31 - 1 of them, 16 GiB, sparse) under an address
 // space limit: the values cannot be claimed, so the load fails with that cause instead of ending the

@@ -12,6 +12,7 @@
 #include "tests/cli/CliRun.h"
 #include "tests/signal/WaveFileBuilder.h"
 #include "tests/support/Unprivileged.h"
+#include "tests/support/PlainAllocator.h"
 
 using namespace clitest;
 
@@ -239,14 +240,7 @@ TEST(CliFailures, ConstantInputIsSilent) {
   }
 }
 
-// A sanitizer's allocator ends the process on failure instead of throwing, and reserves more address space
-// than any limit here: these runs are for the plain builds.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define TAMBOREL_SANITIZED_ALLOCATOR
-#endif
-#endif
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && !defined(TAMBOREL_SANITIZED_ALLOCATOR)
+#ifdef TAMBOREL_PLAIN_ALLOCATOR  // a sanitizer's allocator cannot run out of memory gracefully
 
 namespace {
 
