@@ -1,14 +1,18 @@
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "block/Block.h"
 #include "block/BlockFile.h"
+#include "platform/InputFile.h"
 #include "platform/SafeFileWriter.h"
 
 namespace {
@@ -56,6 +60,19 @@ void ReadUpTo(std::FILE* f, std::vector<unsigned char>& bytes, std::int64_t iMax
   }
 }
 
+constexpr std::size_t kNobodyWrites = static_cast<std::size_t>(-1);
+
+// The first bytes of a pipe opened without blocking, up to nMax, and the pipe blocking from then on; or
+// kNobodyWrites for a pipe that holds nothing and that no one writes to (a FIFO nobody opened), whose
+// reads would otherwise wait for a writer that may never come.
+std::size_t FirstOfPipe(int iFd, unsigned char* p, std::size_t nMax) {
+  ssize_t nGot = 0;
+  do nGot = read(iFd, p, nMax);
+  while (nGot < 0 && errno == EINTR);
+  if (nGot == 0 || (nGot < 0 && errno != EAGAIN) || !MakeBlocking(iFd)) return kNobodyWrites;
+  return nGot < 0 ? 0 : static_cast<std::size_t>(nGot);  // EAGAIN: a writer is there, with nothing yet
+}
+
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -86,10 +103,19 @@ bool Block::Save(const char* pszFile) const {
 
 bool Block::Load(const char* pszFile, int iKd, int iN) {
   if (!pszFile || iKd < 0) return false;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(pszFile, "rb"));
-  if (!file) return false;
+  struct stat st;
+  std::string sCause;
+  const int iFd = OpenInputFile(pszFile, st, sCause, InputKinds::RegularOrPipe);
+  if (iFd < 0) return false;
   unsigned char header[kHeaderSize];
-  if (std::fread(header, 1, kHeaderSize, file.get()) != kHeaderSize || std::memcmp(header, "BLOW", 4) != 0)
+  const std::size_t nFirst = S_ISFIFO(st.st_mode) ? FirstOfPipe(iFd, header, kHeaderSize) : 0;
+  std::unique_ptr<std::FILE, FileCloser> file(nFirst != kNobodyWrites ? fdopen(iFd, "rb") : nullptr);
+  if (!file) {
+    close(iFd);
+    return false;
+  }
+  if (std::fread(header + nFirst, 1, kHeaderSize - nFirst, file.get()) != kHeaderSize - nFirst ||
+      std::memcmp(header, "BLOW", 4) != 0)
     return false;
   const std::int32_t iCount = static_cast<std::int32_t>(GetU32(header + 4));
   const std::int32_t iHeaderLength = static_cast<std::int32_t>(GetU32(header + 8));
@@ -101,8 +127,7 @@ bool Block::Load(const char* pszFile, int iKd, int iN) {
   // which only so many are taken. A regular file tells its size; a stream that cannot seek (a pipe) is
   // read as far as it goes, so that memory grows only with the values that actually arrive.
   const std::int64_t iOffset = iHeaderLength + 8 * static_cast<std::int64_t>(iKd);
-  struct stat st;
-  const bool bRegular = fstat(fileno(file.get()), &st) == 0 && S_ISREG(st.st_mode);
+  const bool bRegular = S_ISREG(st.st_mode);
   std::vector<unsigned char> streamed;
   std::int64_t iValuesThere = 0;
   if (bRegular) {

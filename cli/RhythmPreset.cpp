@@ -1,13 +1,16 @@
 #include "cli/RhythmPreset.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 
 #include "cli/KindName.h"
 #include "platform/FileFailure.h"
+#include "platform/InputFile.h"
 #include "platform/SafeFileWriter.h"
 
 namespace {
@@ -216,23 +219,29 @@ std::string ParseReason(const json::exception& e) {
 // A key of the file as the messages quote it: JSON-escaped, in plain ASCII.
 std::string Quoted(const std::string& sKey) { return json(sKey).dump(-1, ' ', true); }
 
-// False with the cause noted (the stream leaves the failed call's errno in place).
+// At most kMaxPresetBytes + 1 bytes of the file; false with the cause noted. Only a regular file: a FIFO
+// no one writes to would hold the open forever.
 bool ReadText(const std::string& sFile, std::string& sText) {
   ClearFileFailure();
-  errno = 0;
-  std::ifstream in(sFile, std::ios::binary);
-  if (!in) {
-    NoteFileFailure(errno);
+  struct stat st;
+  std::string sCause;
+  const int iFd = OpenInputFile(sFile.c_str(), st, sCause);
+  if (iFd < 0) {
+    NoteFileFailure(sCause.c_str());
     return false;
   }
   sText.assign(kMaxPresetBytes + 1, '\0');
-  in.read(sText.data(), static_cast<std::streamsize>(sText.size()));
-  if (in.bad()) {
-    NoteFileFailure(errno);
-    return false;
+  std::size_t nDone = 0;
+  while (nDone < sText.size()) {
+    const ssize_t nGot = read(iFd, sText.data() + nDone, sText.size() - nDone);
+    if (nGot < 0 && errno == EINTR) continue;
+    if (nGot < 0) NoteFileFailure(errno);
+    if (nGot <= 0) break;
+    nDone += static_cast<std::size_t>(nGot);
   }
-  sText.resize(static_cast<std::size_t>(in.gcount()));
-  return true;
+  close(iFd);
+  sText.resize(nDone);
+  return LastFileFailure().empty();
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/FileFailure.h"
+#include "platform/InputFile.h"
 #include "signal/WaveFile.h"
 
 namespace {
@@ -131,30 +134,17 @@ int FindTag(const char* buffer, const char* tag, unsigned short length) {
 
 bool ReadWaveInfo(const char* pszFileName, WaveFileInfo* pInfo) {
   ClearFileFailure();
-  if (!pszFileName || !*pszFileName) {
-    NoteFileFailure(ENOENT);
-    return false;
-  }
-  struct stat st;
   // Only regular files: opening a pipe or a device could block or never end.
-  if (stat(pszFileName, &st) != 0) {
-    NoteFileFailure(errno);
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    NoteFileFailure("not a regular file");
-    return false;
-  }
-  std::FILE* pFile = std::fopen(pszFileName, "rb");
+  struct stat st;
+  std::string sCause;
+  const int iFd = OpenInputFile(pszFileName, st, sCause);
+  std::FILE* pFile = iFd >= 0 ? fdopen(iFd, "rb") : nullptr;
   if (!pFile) {
-    NoteFileFailure(errno);
+    NoteFileFailure(iFd >= 0 ? std::strerror(errno) : sCause.c_str());
+    if (iFd >= 0) close(iFd);
     return false;
   }
   FileCloser closer(pFile);
-  if (fstat(fileno(pFile), &st) != 0 || !S_ISREG(st.st_mode)) {
-    NoteFileFailure("not a regular file");
-    return false;
-  }
 
   *pInfo = WaveFileInfo{};
   pInfo->iFileSize = st.st_size;
