@@ -13,7 +13,7 @@ sf_count_t BufferedReadIo::Read(void* pData, sf_count_t n) {
     if (m_iAt == m_Buffer.size()) {
       m_Buffer.resize(kBufferBytes);
       ssize_t nRead = 0;
-      do nRead = ::read(m_iFd, m_Buffer.data(), kBufferBytes);
+      do nRead = pread(m_iFd, m_Buffer.data(), kBufferBytes, static_cast<off_t>(m_iFileAt));
       while (nRead < 0 && errno == EINTR);
       m_Buffer.resize(nRead > 0 ? static_cast<std::size_t>(nRead) : 0);
       m_iAt = 0;
@@ -46,12 +46,10 @@ sf_count_t BufferedReadIo::Seek(sf_count_t iOffset, int iWhence) {
     m_iAt = static_cast<std::size_t>(iTarget - iBufferStart);
     return iTarget;
   }
-  const off_t iAt = lseek(m_iFd, iTarget, SEEK_SET);
-  if (iAt < 0) return -1;
   m_Buffer.clear();
   m_iAt = 0;
-  m_iFileAt = iAt;
-  return iAt;
+  m_iFileAt = iTarget;
+  return iTarget;
 }
 
 SF_VIRTUAL_IO BufferedReadIo::Io() {

@@ -5,7 +5,8 @@
 #include <vector>
 
 // libsndfile's reads of a file through a large buffer of our own: it reads a few kilobytes at a time,
-// and a system call per few kilobytes costs more than decoding a WAV file.
+// and a system call per few kilobytes costs more than decoding a WAV file. The position is its own and
+// every read says where (pread): several of these may read one descriptor side by side.
 class BufferedReadIo {
  public:
   explicit BufferedReadIo(int iFd) : m_iFd(iFd) {}
