@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -71,9 +72,13 @@ class Input {
 class Decoder {
  public:
   explicit Decoder(const Input& input) : m_Io(input.Fd()) {
+    // libsndfile writes a failed open's cause into one place for the whole process: opens take turns,
+    // and each takes its cause before the next.
+    static std::mutex s_Opening;
+    const std::lock_guard<std::mutex> lock(s_Opening);
     SF_VIRTUAL_IO io = BufferedReadIo::Io();
     m_pFile = sf_open_virtual(&io, SFM_READ, &m_Info, &m_Io);
-    if (!m_pFile) {  // libsndfile keeps an open's failure for the whole process: taken at once
+    if (!m_pFile) {
       m_bUnrecognised = sf_error(nullptr) == SF_ERR_UNRECOGNISED_FORMAT;
       const char* pszError = sf_strerror(nullptr);
       m_sError = pszError && *pszError ? pszError : "unreadable";
