@@ -3,8 +3,9 @@
 # (hardening=+all) where it is installed, without its -O, -g and path maps, so each build type keeps its own
 # optimisation and every output its bytes; none of them touches floating point. CMake reads CXXFLAGS and
 # LDFLAGS from the environment but not CPPFLAGS, which holds _FORTIFY_SOURCE, so all go in as options here.
-# Debug builds go without them (_FORTIFY_SOURCE needs optimisation), and so do the sanitizer and fuzz builds,
-# whose own instrumentation stays as it is.
+# Fortification reshapes code around std::memcpy, so a hot kernel's vector store may want __builtin_memcpy
+# (bench/README.md, "Debian's hardening flags"). Debug builds go without them (_FORTIFY_SOURCE needs
+# optimisation), and so do the sanitizer and fuzz builds, whose own instrumentation stays as it is.
 set(hardening_cxx -fstack-protector-strong -Wformat -Werror=format-security)
 set(hardening_cpp -D_FORTIFY_SOURCE=2)
 set(hardening_ld -Wl,-z,relro -Wl,-z,now)
