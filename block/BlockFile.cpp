@@ -160,7 +160,8 @@ FileOutcome Block::LoadWithCause(const char* pszFile, int iKd, int iN) {
   if (!bRegular) {
     if (!streamed.empty()) std::memcpy(pBytes, streamed.data(), streamed.size());
   } else if (iValuesThere > 0 && fseeko(file.get(), static_cast<off_t>(iOffset), SEEK_SET) == 0) {
-    std::fread(pBytes, 1, 8 * static_cast<std::size_t>(n), file.get());
+    // A short read leaves the rest zero, like a value cut short.
+    [[maybe_unused]] const std::size_t iRead = std::fread(pBytes, 1, 8 * static_cast<std::size_t>(n), file.get());
   }
   if constexpr (std::endian::native != std::endian::little) {
     for (std::int64_t i = 0; i < n; ++i) pValues[i] = std::bit_cast<double>(GetU64(pBytes + 8 * i));
