@@ -199,7 +199,7 @@ TEST(CliFailures, PermissionFailuresSayWhy) {
   };
   for (const std::vector<std::string>& words : intoLockedFolder) {
     SCOPED_TRACE(words.back());
-    const CliResult r = RunCli(words, "", unprivileged::BecomeUser);
+    const CliResult r = RunCli(words, "", unprivileged::BecomeUser, sCli);
     EXPECT_EQ(r.iStatus, 1);
     EXPECT_EQ(r.sErr, "Error: Can not create " + words.back() + ": Permission denied\n");
   }
