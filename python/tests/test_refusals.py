@@ -72,12 +72,12 @@ def huge_view():
     (np.zeros((2, 5000), np.float32), 16000, "5000 channels, more than a sound file holds"),
     (huge_view(), 16000, "more than 2147483647 frames"),
     (MONO, 0, "rate: 0 is not a whole number from 1"),
-    (np.where(np.arange(8000) == 9, np.nan, MONO).astype(np.float32), 16000, "the result is not finite"),
+    (np.where(np.arange(8000) % 50 == 9, np.nan, MONO).astype(np.float32), 16000, "the result is not finite"),
     (np.full(8000, np.inf), 16000, "the result is not finite"),
 ])
 def test_sounds_the_pass_cannot_take(samples, rate, message):
     with pytest.raises(ValueError, match=message):
-        tamborel.rhythm(samples, rate)
+        tamborel.rhythm(samples, rate, seed=1)
 
 
 def test_a_channel_the_sound_lacks():

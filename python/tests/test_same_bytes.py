@@ -1,5 +1,7 @@
 """The module's result, written as the command line writes it, is the command line's file byte for byte."""
 
+import struct
+
 import numpy as np
 import pytest
 import soundfile
@@ -7,6 +9,19 @@ import soundfile
 import tamborel
 
 KINDS = ["Amplitude", "Detonation", "Amp+Det", "Distortion", "Frequency", "Amp+Freq"]
+
+
+def without_write_time(data):
+    """A WAV file's bytes with the second it was written blanked: libsndfile's PEAK chunk of a float file
+    holds it, so two writers of the same samples differ there when a second passes between them."""
+    data = bytearray(data)
+    at = 12
+    while data[:4] == b"RIFF" and at + 8 <= len(data):
+        name, size = data[at:at + 4], struct.unpack("<I", data[at + 4:at + 8])[0]
+        if name == b"PEAK":
+            data[at + 12:at + 16] = bytes(4)
+        at += 8 + size + (size & 1)
+    return bytes(data)
 
 
 def same_as_cli(cli, tmp_path, samples, source, settings, suffix=".wav"):
@@ -19,7 +34,7 @@ def same_as_cli(cli, tmp_path, samples, source, settings, suffix=".wav"):
     result = tamborel.rhythm(samples, 16000, **tamborel.read_preset(preset))
     bits = settings.get("bits", 16)
     tamborel.write(written, result, 16000, bits=bits)
-    assert written.read_bytes() == expected.read_bytes()
+    assert without_write_time(written.read_bytes()) == without_write_time(expected.read_bytes())
     return result
 
 
