@@ -16,12 +16,11 @@ stereo = np.stack([mono, mono[::-1]], axis=1).astype(np.float32) / 32768
 soundfile.write(work + "/stereo.wav", stereo, rate, subtype="FLOAT")
 
 
-def copies(samples):
-    planar = [np.ascontiguousarray(samples[:, c] if samples.ndim == 2 else samples, dtype=np.float64) * 32768
-              for c in range(samples.shape[1] if samples.ndim == 2 else 1)]
-    out = np.empty(samples.shape, np.float32)
-    out[...] = planar[0][:, None] if samples.ndim == 2 else planar[0]
-    return out
+def refused(samples):
+    try:
+        tamborel.rhythm(samples, rate, seed=1, period=1e-7)
+    except ValueError:
+        pass
 
 
 def file_to_file(path, dtype):
@@ -31,12 +30,15 @@ def file_to_file(path, dtype):
 
 for name, samples, dtype in (("mono", mono, "int16"), ("stereo", stereo, "float32")):
     path = work + "/" + name + ".wav"
+    result = tamborel.rhythm(samples, rate, seed=1)
     jobs = {
         "tamborel-cli rhythm (file to file)":
             lambda: subprocess.run([cli, "rhythm", path, "-o", work + "/cli.wav", "--seed", "1"], check=True),
         "tamborel.rhythm (array to array)": lambda: tamborel.rhythm(samples, rate, seed=1),
         "soundfile.read + tamborel.rhythm + tamborel.write": lambda: file_to_file(path, dtype),
-        "numpy's copy in and out alone": lambda: copies(samples),
+        # The pass refuses this period at once, after the samples are copied in: the copy in alone.
+        "tamborel.rhythm refused at once (the copy in)": lambda: refused(samples),
+        "numpy's copy of the result (as large as the copy out)": lambda: result.copy(),
     }
     times = {label: [] for label in jobs}
     for _ in range(runs):

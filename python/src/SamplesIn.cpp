@@ -1,9 +1,13 @@
 #include "python/src/SamplesIn.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "platform/PrefaultPages.h"
 #include "signal/WaveSignal.h"
 #include "soundfile/SoundFileReader.h"
 
@@ -14,18 +18,36 @@ namespace {
 // libsndfile's limit: no sound file holds more channels.
 constexpr int kMaxChannels = 1024;
 
-template <class T>
-void Gather(const SamplesView& view, int iChannel, double dScale, double* pOut) {
-  const char* p = view.pData + iChannel * view.iChannelStride;
-  for (std::int64_t i = 0; i < view.nFrames; ++i, p += view.iFrameStride) {
-    T t;
-    std::memcpy(&t, p, sizeof t);
-    pOut[i] = static_cast<double>(t) * dScale;
-  }
+// Long sounds are copied in parts side by side: the copy is mostly the first touch of the new pages.
+constexpr std::int64_t kPartFrames = 1 << 20;
+constexpr int kMaxParts = 4;
+
+template <class Fn>
+void InParts(std::int64_t nFrames, const Fn& fnCopy) {
+  const int nParts = static_cast<int>(std::min<std::int64_t>(kMaxParts, std::max<std::int64_t>(1, nFrames / kPartFrames)));
+  std::vector<std::thread> threads;
+  for (int k = 1; k < nParts; ++k) threads.emplace_back(fnCopy, nFrames * k / nParts, nFrames * (k + 1) / nParts);
+  fnCopy(std::int64_t{0}, nFrames / nParts);
+  for (std::thread& t : threads) t.join();
+}
+
+template <class T, class Out>
+void Gather(const SamplesView& view, int iChannel, double dScale, Out* pOut) {
+  InParts(view.nFrames, [&](std::int64_t i0, std::int64_t i1) {
+    const char* p = view.pData + iChannel * view.iChannelStride + i0 * view.iFrameStride;
+    for (std::int64_t i = i0; i < i1; ++i, p += view.iFrameStride) {
+      T t;
+      std::memcpy(&t, p, sizeof t);
+      pOut[i] = static_cast<Out>(static_cast<double>(t) * dScale);
+    }
+  });
 }
 
 std::vector<double> ChannelOf(const SamplesView& view, int iChannel) {
-  std::vector<double> channel(static_cast<std::size_t>(view.nFrames));
+  std::vector<double> channel;
+  channel.reserve(static_cast<std::size_t>(view.nFrames));
+  PrefaultForWriting(channel.data(), static_cast<std::size_t>(view.nFrames) * sizeof(double));
+  channel.resize(static_cast<std::size_t>(view.nFrames));
   switch (view.eType) {
     case SamplesView::Type::Int16:
       Gather<std::int16_t>(view, iChannel, 1.0, channel.data());
@@ -114,8 +136,7 @@ InputSound SoundFromSamples(const SamplesView& view, int iRate, const ChannelReq
     pSignal->SetLength(static_cast<int>(view.nFrames));
     pSignal->SetMonoFormat(iRate);
     const int iChannel = nChannels == 1 ? 0 : request.iChannel;
-    std::int16_t* p = pSignal->GetData(0);
-    for (std::int64_t i = 0; i < view.nFrames; ++i) p[i] = static_cast<std::int16_t>(view.At(i, iChannel));
+    Gather<std::int16_t>(view, iChannel, 1.0, pSignal->GetData(0));
     sound.pSignal = std::move(pSignal);
     return sound;
   }
