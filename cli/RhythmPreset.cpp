@@ -277,15 +277,19 @@ PresetReadResult ReadPreset(const std::string& sFile, RhythmSettings& settings, 
     sError = sPrefix + ParseReason(e);
     return PresetReadResult::Invalid;
   }
+  if (preset.is_object() && !sTwice.empty()) {
+    sError = sPrefix + QuotedText(sTwice) + " is given twice";
+    return PresetReadResult::Invalid;
+  }
+  return ReadPresetObject(preset, sPrefix, settings, sError);
+}
+
+PresetReadResult ReadPresetObject(const json& preset, const std::string& sPrefix, RhythmSettings& settings,
+                                  std::string& sError) {
   if (!preset.is_object()) {
     sError = sPrefix + "not a JSON object of settings";
     return PresetReadResult::Invalid;
   }
-  if (!sTwice.empty()) {
-    sError = sPrefix + QuotedText(sTwice) + " is given twice";
-    return PresetReadResult::Invalid;
-  }
-
   RhythmSettings read = settings;
   for (const auto& [sKey, value] : preset.items()) {
     const PresetKey* pKey = nullptr;
