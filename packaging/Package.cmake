@@ -1,6 +1,7 @@
 # The Debian packages: make package writes into the build folder
 #   tamborel-cli_<version>-<revision>_<arch>.deb  the command line, for machines without a desktop
 #   tamborel_<version>-<revision>_<arch>.deb      the window, which depends on the first
+#   python3-tamborel_<version>-<revision>_<arch>.deb  the Python module, where one is built
 # and beside each its -dbgsym .ddeb with the debugging symbols split off the stripped programs.
 # Each package's Depends come from the libraries its own program links (dpkg-shlibdeps).
 set(CPACK_GENERATOR DEB)
@@ -8,6 +9,9 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL cli)
 if(TAMBOREL_GUI)
   list(APPEND CPACK_COMPONENTS_ALL window)
+endif()
+if(TARGET tamborel_python)
+  list(APPEND CPACK_COMPONENTS_ALL pydeb)
 endif()
 set(CPACK_PACKAGE_NAME tamborel)
 set(CPACK_PACKAGE_VENDOR "The Tamborel developers")
@@ -47,6 +51,17 @@ string(JOIN "\n" CPACK_DEBIAN_WINDOW_DESCRIPTION "impose a rhythm on a sound" ${
   "the result is heard, with its desktop entry and the MIME type of envelope"
   "files. The command-line program comes with tamborel-cli.")
 set(CPACK_COMPONENT_WINDOW_DEPENDS cli)
+
+# The Python module: the core linked in, for the Python 3 it was built for.
+set(CPACK_DEBIAN_PYDEB_PACKAGE_NAME python3-tamborel)
+string(JOIN "\n" CPACK_DEBIAN_PYDEB_DESCRIPTION "impose a rhythm on a sound, from Python" ${common}
+  "This package holds the Python module tamborel: numpy arrays in and out, the"
+  "same bytes as the command line for the same settings, and a transform for"
+  "augmentation pipelines.")
+set(CPACK_DEBIAN_PYDEB_PACKAGE_SECTION python)
+list(GET TAMBOREL_PYTHON_VERSIONS 0 python_this)
+list(GET TAMBOREL_PYTHON_VERSIONS 1 python_next)
+set(CPACK_DEBIAN_PYDEB_PACKAGE_DEPENDS "python3 (>= ${python_this}), python3 (<< ${python_next}), python3-numpy")
 # Qt loads the icon's SVG support as a plugin, which no linked library brings.
 set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS libqt6svg6)
 include(CPack)
