@@ -6,6 +6,7 @@
 
 #include "cli/CliArguments.h"
 #include "cli/ExitCode.h"
+#include "cli/LowerCase.h"
 #include "cli/MusicalTime.h"
 #include "cli/PresetOptions.h"
 #include "cli/ProcessSeed.h"
@@ -17,8 +18,8 @@
 #include "rhythm/RhythmThreads.h"
 
 const char* const kRhythmUsage =
-    "usage: tamborel-cli rhythm IN -o OUT [--period S | --bpm B [--note N]] [--max-delay MS]\n"
-    "           [--time-dev PCT] [--magn-dev PCT] [--kind NAME]\n"
+    "usage: tamborel-cli rhythm IN -o OUT [--period S | --bpm B [--note N]] [--timing drift|grid]\n"
+    "           [--max-delay MS] [--time-dev PCT] [--magn-dev PCT] [--kind NAME]\n"
     "           [--envelope FILE.env | --test-envelope | --shape NAME] [--mod-freq HZ] [--mod-band HZ]\n"
     "           [--channel all|each|left|right|N] [--passes K] [--seed N] [--threads N]\n"
     "           [--save-envelope FILE.env] [--preset FILE.json] [--write-preset FILE.json]\n"
@@ -34,7 +35,11 @@ const char* const kRhythmUsage =
     "  --period S              rhythm period in seconds (default 1)\n"
     "  --bpm B                 the period from a tempo instead: (240 / B) x the --note value seconds\n"
     "  --note N                1, 1/2, 1/4, 1/8, 1/16 or 1/32, then t for a triplet (x 2/3) or . dotted\n"
-    "                          (x 3/2): 1/8t, 1/4. (default 1/4; only with --bpm)\n"
+    "                          (x 3/2): 1/8t, 1/4. (default 1/4, or the preset's; only with --bpm)\n"
+    "  --timing drift|grid     how the time deviation moves the periods: drift, each period's length\n"
+    "                          deviates, so the downbeats wander off the tempo's grid (the default with\n"
+    "                          --period); grid, each period's start deviates around its place k x P on\n"
+    "                          the grid (the default with --bpm); a preset keeps its own (drift if none)\n"
     "  --max-delay MS          maximum delay in milliseconds (default 100)\n"
     "  --time-dev PCT          random time deviation in percent (default 10)\n"
     "  --magn-dev PCT          random magnitude deviation in percent (default 10)\n"
@@ -79,8 +84,22 @@ const std::vector<CliOption> kOptions = {
     {"--mod-band", true},       {"--channel", true},        {"--passes", true},         {"--seed", true},
     {"--threads", true},        {"--save-envelope", true},  {"--preset", true},         {"--write-preset", true},
     {"--format", true},         {"--bits", true},           {"--normalize", true},      {"--dither", false},
-    {"--help", false},
+    {"--timing", true},         {"--help", false},
 };
+
+// --timing, else the law the way the period was given implies; neither keeps the preset's.
+void ReadTiming(CliArguments& args, PeriodTiming& eTiming) {
+  if (const std::string* pTiming = args.Value("--timing")) {
+    const std::string sWord = LowerCase(*pTiming);
+    if (sWord == "drift") eTiming = PeriodTiming::Drift;
+    else if (sWord == "grid") eTiming = PeriodTiming::Grid;
+    else args.Fail("--timing: " + QuotedText(*pTiming) + " is neither drift nor grid");
+  } else if (args.Has("--bpm")) {
+    eTiming = PeriodTiming::Grid;
+  } else if (args.Has("--period")) {
+    eTiming = PeriodTiming::Drift;
+  }
+}
 
 void ReadKind(CliArguments& args, int& iKind) {
   const std::string* pKind = args.Value("--kind");
@@ -148,7 +167,8 @@ std::optional<int> ReadRhythmOptions(int argc, char** argv, RhythmRun& run) {
   if (args.Positional().size() != 1) args.Fail("one input file is needed (- for standard input)");
   if (!args.Has("-o")) args.Fail("-o OUT.wav is needed");
   args.Number("--period", settings.input.fPeriod);
-  const MusicalTimeResult eTime = ReadMusicalTime(args, settings.input.fPeriod);
+  const MusicalTimeResult eTime = ReadMusicalTime(args, settings.input.fPeriod, settings.tempo);
+  ReadTiming(args, settings.input.eTiming);
   args.Number("--max-delay", settings.input.fMaxDelayMs);
   args.Number("--time-dev", settings.input.fTimeDevPct);
   args.Number("--magn-dev", settings.input.fMagnDevPct);

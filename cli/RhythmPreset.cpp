@@ -105,6 +105,44 @@ const PresetKey kKeys[] = {
        return true;
      },
      WriteInputFloat<&RhythmCommandInput::fPeriod>},
+    {"bpm",
+     [](const json& value, RhythmSettings& s, std::string& sShould) {
+       sShould = "a number of beats a minute above 0 within the single-precision range";
+       float f = 0;
+       if (!ReadFloat(value, f) || !(f > 0)) return false;
+       s.tempo.bpm = f;
+       return true;
+     },
+     [](const RhythmSettings& s, json& value) {
+       if (s.tempo.bpm) value = static_cast<double>(*s.tempo.bpm);
+       return s.tempo.bpm.has_value();
+     }},
+    {"note",
+     [](const json& value, RhythmSettings& s, std::string& sShould) {
+       sShould = "one of \"1\", \"1/2\", \"1/4\", \"1/8\", \"1/16\", \"1/32\", with \"t\" or \".\" after it";
+       double dNote = 0;
+       if (!value.is_string() || !NoteValue(value.get<std::string>(), dNote)) return false;
+       s.tempo.sNote = value.get<std::string>();
+       return true;
+     },
+     [](const RhythmSettings& s, json& value) {
+       value = s.tempo.sNote;
+       return s.tempo.bpm.has_value();
+     }},
+    {"timing",
+     [](const json& value, RhythmSettings& s, std::string& sShould) {
+       sShould = "\"drift\" or \"grid\"";
+       if (!value.is_string()) return false;
+       const std::string sWord = value.get<std::string>();
+       if (sWord == "drift") s.input.eTiming = PeriodTiming::Drift;
+       else if (sWord == "grid") s.input.eTiming = PeriodTiming::Grid;
+       else return false;
+       return true;
+     },
+     [](const RhythmSettings& s, json& value) {
+       value = s.input.eTiming == PeriodTiming::Grid ? "grid" : "drift";
+       return true;
+     }},
     {"max_delay_ms", ReadInputFloat<&RhythmCommandInput::fMaxDelayMs>,
      WriteInputFloat<&RhythmCommandInput::fMaxDelayMs>},
     {"time_dev_pct", ReadInputFloat<&RhythmCommandInput::fTimeDevPct>,

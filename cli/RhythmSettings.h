@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/ChannelRequest.h"
+#include "cli/MusicalTime.h"
 #include "cli/OutputChoice.h"
 #include "rhythm/RhythmCommand.h"
 
@@ -14,7 +15,8 @@
 // kept anywhere else could not slip out of the preset. The thread count is held for the pass but is no
 // preset key: it never changes a bit.
 struct RhythmSettings {
-  RhythmCommandInput input;           // period, max. delay, deviations, kind; the pass's threads
+  RhythmCommandInput input;           // period, timing, max. delay, deviations, kind; the pass's threads
+  MusicalTempo tempo;                 // the tempo the period came from, when it came from one
   float fModFreq = 100, fModBand = 40;  // the Model dialog's values, Hz
   std::int64_t iPasses = 1;
   std::optional<std::uint32_t> seed;  // absent until drawn or given

@@ -21,6 +21,7 @@
 #include "rhythm/CInterpolator.h"
 #include "rhythm/Deviate.h"
 #include "rhythm/MeanResidue.h"
+#include "rhythm/PeriodTiming.h"
 #include "rhythm/RecentPeak.h"
 #include "rhythm/SeamlessCo.h"
 #include "rhythm/SlidingPeak.h"
@@ -51,6 +52,7 @@ struct PassInputs {
 
 // What runs in order: the periods and magnitudes with their draws, the seam and the hold.
 struct SequentialState {
+  PeriodClock clock;
   double dT0 = 0;
   double dPcur = 0;
   double dMagCur = 0;
@@ -168,8 +170,7 @@ int RunInOrder(const PassInputs<T>& in, SequentialState& st, SeamlessCo& envelop
           st.bHeldKnown = true;
         }
         t = t - st.dPcur;
-        st.dT0 = st.dT0 + st.dPcur;
-        st.dPcur = Deviate(prm.dTimeDev, prm.dPeriod);
+        st.clock.Next(st.dT0, st.dPcur);
         st.dMagCur = st.dMagNext;
         st.dMagNext = Deviate(prm.dMagnDev, 1);
         UpdateSeam(envelope, st.dMagCur, st.dMagNext);
@@ -565,7 +566,8 @@ void RunPass(const T* pControl, const T* const* ppChannels, int nChannels, int n
 
   // Start of the pass, in this order: period, magnitude, next magnitude, then the seam.
   SequentialState st;
-  st.dPcur = Deviate(params.dTimeDev, params.dPeriod);
+  st.clock = PeriodClock(params.eTiming, params.dPeriod, params.dTimeDev);
+  st.dPcur = st.clock.First();
   st.dMagCur = Deviate(params.dMagnDev, 1);
   st.dMagNext = Deviate(params.dMagnDev, 1);
   UpdateSeam(envelope, st.dMagCur, st.dMagNext);
