@@ -19,7 +19,7 @@
 
 const char* const kRhythmUsage =
     "usage: tamborel-cli rhythm IN -o OUT [--period S | --bpm B [--note N]] [--timing drift|grid]\n"
-    "           [--max-delay MS] [--time-dev PCT] [--magn-dev PCT] [--kind NAME]\n"
+    "           [--max-delay MS] [--time-dev PCT] [--magn-dev PCT] [--kind NAME] [--depth PCT]\n"
     "           [--envelope FILE.env | --test-envelope | --shape NAME] [--mod-freq HZ] [--mod-band HZ]\n"
     "           [--channel all|each|left|right|N] [--passes K] [--seed N] [--threads N]\n"
     "           [--save-envelope FILE.env] [--preset FILE.json] [--write-preset FILE.json]\n"
@@ -45,6 +45,9 @@ const char* const kRhythmUsage =
     "  --magn-dev PCT          random magnitude deviation in percent (default 10)\n"
     "  --kind NAME             Amplitude, Detonation, Amp+Det, Distortion, Frequency, Amp+Freq (any\n"
     "                          letter case) or 0 to 5 (default Amp+Det)\n"
+    "  --depth PCT             the gain law's depth, 0 to 1000: the envelope's value A (0 to 1) becomes the\n"
+    "                          gain 20^((A - 1) x PCT / 100), so 100 (default) spans -26 dB at A = 0 to\n"
+    "                          0 dB at A = 1, 0 leaves the level alone and 200 reaches -52 dB, a gate\n"
     "  --envelope FILE.env     bring an envelope file onto the envelope (normalised and resampled)\n"
     "  --test-envelope         the \"Test\" pattern (default: the window's flat starting envelope, 0.5)\n"
     "  --shape NAME            a built-in envelope: flat, test, sine, triangle, saw-up, saw-down, square,\n"
@@ -84,7 +87,7 @@ const std::vector<CliOption> kOptions = {
     {"--mod-band", true},       {"--channel", true},        {"--passes", true},         {"--seed", true},
     {"--threads", true},        {"--save-envelope", true},  {"--preset", true},         {"--write-preset", true},
     {"--format", true},         {"--bits", true},           {"--normalize", true},      {"--dither", false},
-    {"--timing", true},         {"--help", false},
+    {"--timing", true},         {"--depth", true},          {"--help", false},
 };
 
 // --timing, else the law the way the period was given implies; neither keeps the preset's.
@@ -99,6 +102,16 @@ void ReadTiming(CliArguments& args, PeriodTiming& eTiming) {
   } else if (args.Has("--period")) {
     eTiming = PeriodTiming::Drift;
   }
+}
+
+void ReadDepth(CliArguments& args, float& fDepthPct) {
+  float f = fDepthPct;
+  if (!args.Number("--depth", f)) return;
+  if (!(f >= 0 && f <= kMaxDepthPct)) {
+    args.Fail("--depth: " + QuotedText(*args.Value("--depth")) + " is not from 0 to 1000");
+    return;
+  }
+  fDepthPct = f;
 }
 
 void ReadKind(CliArguments& args, int& iKind) {
@@ -173,6 +186,7 @@ std::optional<int> ReadRhythmOptions(int argc, char** argv, RhythmRun& run) {
   args.Number("--time-dev", settings.input.fTimeDevPct);
   args.Number("--magn-dev", settings.input.fMagnDevPct);
   ReadKind(args, settings.input.iKind);
+  ReadDepth(args, settings.input.fDepthPct);
   ReadEnvelopeSource(args, run.envelope);
   args.Number("--mod-freq", settings.fModFreq);
   args.Number("--mod-band", settings.fModBand);

@@ -143,6 +143,15 @@ const PresetKey kKeys[] = {
        value = s.input.eTiming == PeriodTiming::Grid ? "grid" : "drift";
        return true;
      }},
+    {"depth",
+     [](const json& value, RhythmSettings& s, std::string& sShould) {
+       sShould = "a percentage from 0 to 1000";
+       float f = 0;
+       if (!ReadFloat(value, f) || !(f >= 0 && f <= kMaxDepthPct)) return false;
+       s.input.fDepthPct = f;
+       return true;
+     },
+     WriteInputFloat<&RhythmCommandInput::fDepthPct>},
     {"max_delay_ms", ReadInputFloat<&RhythmCommandInput::fMaxDelayMs>,
      WriteInputFloat<&RhythmCommandInput::fMaxDelayMs>},
     {"time_dev_pct", ReadInputFloat<&RhythmCommandInput::fTimeDevPct>,

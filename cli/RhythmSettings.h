@@ -28,6 +28,9 @@ struct RhythmSettings {
 // The envelope of the command line: the strip's 369 editable points and the seam.
 constexpr int kEnvelopePoints = 369;
 
+// The deepest gain law a run may ask for, percent.
+constexpr float kMaxDepthPct = 1000;
+
 // The most passes a run may ask for.
 constexpr std::int64_t kMaxPasses = 1000000;
 

@@ -242,7 +242,8 @@ __attribute__((always_inline)) inline void FillA(const PassInputs<T>& in, const 
 // The gain of samples [c0, c1): a held A is the A that set the held gain, so recomputing pow from it gives
 // the held gain's very bits; runs of one A reuse the last result.
 template <class T>
-__attribute__((always_inline)) inline void FillGains(const Slice& slice, int c0, int c1, Scratch<T>& sc) {
+__attribute__((always_inline)) inline void FillGains(const Slice& slice, int c0, int c1, double dDepth,
+                                                    Scratch<T>& sc) {
   const int iUnitEnd = slice.iStart + slice.iUnit;
   std::uint64_t uLastA = 0;
   double dLastGain = 1;
@@ -256,7 +257,7 @@ __attribute__((always_inline)) inline void FillGains(const Slice& slice, int c0,
     const double dA = sc.dA[q];
     const std::uint64_t uA = std::bit_cast<std::uint64_t>(dA);
     if (!bHave || uA != uLastA) {
-      dLastGain = RhythmGain(dA);
+      dLastGain = RhythmGain(dA, dDepth);
       uLastA = uA;
       bHave = true;
     }
@@ -273,7 +274,7 @@ __attribute__((always_inline)) inline void EvaluateRangeBody(const PassInputs<T>
   const int n = c1 - c0;
   const int iKind = in.params.iKind;
   FillA(in, slice, c0, c1, iSeg, dRunA, sc);
-  if (iKind != rkDetonation) FillGains(slice, c0, c1, sc);
+  if (iKind != rkDetonation) FillGains(slice, c0, c1, in.params.dDepth, sc);
   const double D = in.params.dMaxDelay;
   const double* pGain = sc.dGain;
   if (iKind == rkDetonation || iKind == rkAmpDet) {

@@ -64,6 +64,7 @@ RhythmOutcome Prepare(bool bHaveSound, double fs, const RhythmCommandInput& inpu
   params.dMaxDelay = input.fMaxDelayMs * 0.001 * fs;
   params.iKind = input.iKind;
   params.eTiming = input.eTiming;
+  params.dDepth = input.fDepthPct / 100.0;  // exactly 1 for 100
   params.iThreads = input.iThreads;
   return RhythmOutcome::Done;
 }

@@ -21,6 +21,7 @@ struct RhythmParameters {
   double dMaxDelay = 0;  // maximum delay D, samples
   int iKind = rkAmplitude;
   PeriodTiming eTiming = PeriodTiming::Drift;  // how the periods follow each other
+  double dDepth = 1;     // the gain law's depth: gain = 20^((A - 1) x dDepth); 1 is the window's law
   // Threads of the pass, the calling one included: it runs the in-order part and the sum, the others
   // evaluate the per-sample reads and products. Any count gives the same bits.
   int iThreads = 1;

@@ -107,13 +107,13 @@ TEST(CliPinnedBytes, WaveReaderFilesGiveTheBytesTheyAlwaysGave) {
 }
 
 // The presets the program wrote before a run's settings became one record, for runs that touch every key:
-// the new code writes the same bytes, beside the keys that came later (the timing, the tempo).
+// the new code writes the same bytes, beside the keys that came later (the timing, the tempo, the depth).
 std::string WithoutLaterKeys(const std::string& sPreset) {
   std::istringstream lines(sPreset);
   std::string sKept;
   for (std::string sLine; std::getline(lines, sLine);) {
     bool bLater = false;
-    for (const char* pszKey : {"\"timing\"", "\"bpm\"", "\"note\""})
+    for (const char* pszKey : {"\"timing\"", "\"bpm\"", "\"note\"", "\"depth\""})
       if (sLine.rfind(std::string("  ") + pszKey + ":", 0) == 0) bLater = true;
     if (!bLater) sKept += sLine + "\n";
   }

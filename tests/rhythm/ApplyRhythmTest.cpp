@@ -320,6 +320,7 @@ TEST(ApplyRhythm, FastPathMatchesTheInOrderPassBitForBit) {
     double P, tdev, mdev, D;
     bool bNanPoint;
     PeriodTiming eTiming = PeriodTiming::Drift;
+    double dDepth = 1;
   };
   const Case cases[] = {
       {"realistic", 0.05, 0.3, 0.4, 441, false},
@@ -332,6 +333,9 @@ TEST(ApplyRhythm, FastPathMatchesTheInOrderPassBitForBit) {
       // Deviations beyond a period: starts out of order, lengths below zero.
       {"grid, wide", 0.05, 3, 0.4, 441, false, PeriodTiming::Grid},
       {"grid, short periods", 2 / 44100.0, 0.3, 0.4, 441, false, PeriodTiming::Grid},
+      {"depth 2", 0.05, 0.3, 0.4, 441, false, PeriodTiming::Drift, 2},
+      {"depth 0", 0.05, 0.3, 0.4, 441, false, PeriodTiming::Grid, 0},
+      {"depth 0.37", 0.05, 0.3, 0.4, 441, true, PeriodTiming::Drift, 0.37},
   };
   for (const Case& c : cases) {
     for (int iKind = 0; iKind <= rkAmpFreq; ++iKind) {
@@ -341,6 +345,7 @@ TEST(ApplyRhythm, FastPathMatchesTheInOrderPassBitForBit) {
       RandomSource::Seed(77);
       RhythmParameters naiveParams = Params(c.P, iKind, c.D, c.tdev, c.mdev);
       naiveParams.eTiming = c.eTiming;
+      naiveParams.dDepth = c.dDepth;
       NaiveApplyRhythm(s.data(), n, fs, naiveParams, envNaive, modulator, nullptr, naive.data());
       const int iNextDraw = RandomSource::Draw();
       for (int iThreads : {1, 2, 4}) {
@@ -349,6 +354,7 @@ TEST(ApplyRhythm, FastPathMatchesTheInOrderPassBitForBit) {
         RandomSource::Seed(77);
         RhythmParameters fastParams = Params(c.P, iKind, c.D, c.tdev, c.mdev, iThreads);
         fastParams.eTiming = c.eTiming;
+        fastParams.dDepth = c.dDepth;
         const std::vector<float> fast = RunPass(s, fs, fastParams, env, modulator);
         EXPECT_TRUE(SameBits(fast, naive)) << c.sName << " kind " << iKind << " threads " << iThreads;
         EXPECT_EQ(std::memcmp(&env[369], &envNaive[369], sizeof(double)), 0) << c.sName << " seam";

@@ -71,7 +71,8 @@ inline void NaiveApplyRhythmOver(const T* pControl, const T* pSamples, int nSamp
     if (hold && (c > 0) != sign) hold = false;
     if (!hold) {
       A = envelope.ValueAt(t / Pcur) * magCur;
-      gain = std::pow(20.0, (A * 10 - 10) * 0.1);
+      gain = params.dDepth == 1 ? std::pow(20.0, (A * 10 - 10) * 0.1)
+                                : std::pow(20.0, (A * 10 - 10) * 0.1 * params.dDepth);
     }
     double y = 0;
     switch (kind) {
