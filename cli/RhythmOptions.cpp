@@ -20,8 +20,8 @@
 const char* const kRhythmUsage =
     "usage: tamborel-cli rhythm IN -o OUT [--period S | --bpm B [--note N]] [--timing drift|grid]\n"
     "           [--max-delay MS] [--time-dev PCT] [--magn-dev PCT] [--kind NAME] [--depth PCT]\n"
-    "           [--envelope FILE.env | --test-envelope | --shape NAME] [--mod-freq HZ] [--mod-band HZ]\n"
-    "           [--channel all|each|left|right|N] [--passes K] [--seed N] [--threads N]\n"
+    "           [--envelope FILE.env | --test-envelope | --shape NAME | --groove LOOP] [--mod-freq HZ]\n"
+    "           [--mod-band HZ] [--channel all|each|left|right|N] [--passes K] [--seed N] [--threads N]\n"
     "           [--save-envelope FILE.env] [--preset FILE.json] [--write-preset FILE.json]\n"
     "           [--format NAME] [--bits 16|24|32|float] [--normalize peak|off] [--dither]\n"
     "\n"
@@ -52,6 +52,8 @@ const char* const kRhythmUsage =
     "  --test-envelope         the \"Test\" pattern (default: the window's flat starting envelope, 0.5)\n"
     "  --shape NAME            a built-in envelope: flat, test, sine, triangle, saw-up, saw-down, square,\n"
     "                          pulse or decay\n"
+    "  --groove LOOP           the groove of a sound at the run's period, as envelope --from-sound finds\n"
+    "                          it (its channels' sum), used as it stands; - for standard input\n"
     "  --mod-freq HZ           modulator centre frequency, Frequency kinds (default 100)\n"
     "  --mod-band HZ           modulator bandwidth (default 40; 0 gives a sine)\n"
     "  --channel WHICH         of a file with two or more channels: all (default) keeps every channel\n"
@@ -87,7 +89,7 @@ const std::vector<CliOption> kOptions = {
     {"--mod-band", true},       {"--channel", true},        {"--passes", true},         {"--seed", true},
     {"--threads", true},        {"--save-envelope", true},  {"--preset", true},         {"--write-preset", true},
     {"--format", true},         {"--bits", true},           {"--normalize", true},      {"--dither", false},
-    {"--timing", true},         {"--depth", true},          {"--help", false},
+    {"--timing", true},         {"--depth", true},          {"--groove", true},         {"--help", false},
 };
 
 // --timing, else the law the way the period was given implies; neither keeps the preset's.
@@ -124,12 +126,18 @@ void ReadKind(CliArguments& args, int& iKind) {
 // At most one of --envelope, --test-envelope and --shape.
 void ReadEnvelopeSource(CliArguments& args, EnvelopeSource& source) {
   std::vector<std::string> given;
-  for (const char* pszOption : {"--envelope", "--test-envelope", "--shape"})
+  for (const char* pszOption : {"--envelope", "--test-envelope", "--shape", "--groove"})
     if (args.Has(pszOption)) given.push_back(pszOption);
   if (given.size() > 1) args.Fail(given[0] + " and " + given[1] + " exclude each other");
   if (const std::string* pFile = args.Value("--envelope")) {
     source.eOrigin = EnvelopeSource::Origin::File;
     source.sFile = *pFile;
+  }
+  if (const std::string* pLoop = args.Value("--groove")) {
+    source.eOrigin = EnvelopeSource::Origin::Groove;
+    source.sFile = *pLoop;
+    if (*pLoop == "-" && !args.Positional().empty() && args.Positional()[0] == "-")
+      args.Fail("standard input cannot be both IN and --groove");
   }
   if (args.Has("--test-envelope")) source.eOrigin = EnvelopeSource::Origin::TestPattern;
   if (const std::string* pShape = args.Value("--shape")) {
@@ -170,7 +178,7 @@ std::optional<int> ReadRhythmOptions(int argc, char** argv, RhythmRun& run) {
   CliArguments args(kOptions, argc, argv);
   if (args.IsValid() && args.Has("--help")) return ShowHelp(kRhythmUsage);
   args.RefuseEmptyInputName();
-  args.RefuseEmptyFileNames({"-o", "--envelope", "--preset"});
+  args.RefuseEmptyFileNames({"-o", "--envelope", "--preset", "--groove"});
 
   // The window's fields at start, held as it holds them (single precision), or a preset's values; the
   // modulator settings are the Model dialog's doubles, widened from its single-precision reading. The

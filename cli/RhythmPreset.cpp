@@ -340,10 +340,17 @@ PresetReadResult ReadPreset(const std::string& sFile, RhythmSettings& settings, 
 }
 
 std::string PresetText(const RhythmSettings& settings) {
+  std::set<std::string> keys;
+  for (const PresetKey& key : kKeys) keys.insert(key.pszName);
+  return PresetText(settings, keys);
+}
+
+std::string PresetText(const RhythmSettings& settings, const std::set<std::string>& keys) {
   // One key a line, each value on its line, so that two presets compare line by line.
   std::string sText = "{";
   const char* pszSeparator = "\n";
   for (const PresetKey& key : kKeys) {
+    if (!keys.count(key.pszName)) continue;
     json value;
     if (!key.fnWrite(settings, value)) continue;
     sText += pszSeparator;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "cli/RhythmSettings.h"
@@ -26,3 +27,5 @@ PresetReadResult ReadPreset(const std::string& sFile, RhythmSettings& settings, 
 
 // The settings as a preset file's text (every key; the seed only when there is one).
 std::string PresetText(const RhythmSettings& settings);
+// Only the keys named (those that hold a value), in the file's order.
+std::string PresetText(const RhythmSettings& settings, const std::set<std::string>& keys);

@@ -13,6 +13,7 @@ struct EnvelopeSource {
     File,         // --envelope FILE
     TestPattern,  // --test-envelope
     Shape,        // --shape NAME
+    Groove,       // --groove LOOP: the loop's levels at the run's period, used as they stand
   };
   Origin eOrigin = Origin::Settings;
   std::string sFile;

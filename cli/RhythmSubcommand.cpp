@@ -12,7 +12,7 @@
 int RunRhythm(int argc, char** argv, TConsoleMessages& messages) {
   RhythmRun run;
   if (const std::optional<int> status = ReadRhythmOptions(argc, argv, run)) return *status;
-  if (!ChooseStartingEnvelope(run.envelope, run.settings.envelope)) return ecBadInput;
+  if (!ChooseStartingEnvelope(run.envelope, run.settings.input.fPeriod, messages, run.settings.envelope)) return ecBadInput;
   ChannelRequest channel;
   ChannelRequestFromWord(run.settings.sChannel, channel);
   InputSound sound;

@@ -53,3 +53,75 @@ TEST(CliGroove, DepthScalesTheGainLaw) {
   EXPECT_EQ(bad.iStatus, 2);
   EXPECT_EQ(bad.sErr.rfind("tamborel-cli rhythm: --depth: \"-1\" is not from 0 to 1000", 0), 0u) << bad.sErr;
 }
+
+namespace {
+
+// One period of a drum-like loop: eight equal steps at these levels (dB below full scale), each step
+// noise of random signs at exactly its level, so that every bin's mean magnitude is the step's level.
+constexpr double kStepDb[8] = {-1, -54, -14, -54, -21, -54, -7, -54};
+
+std::vector<double> LoopOfSteps(int nPeriods, int nPeriodFrames) {
+  std::vector<double> loop;
+  std::uint32_t u = 99;
+  for (int k = 0; k < nPeriods * nPeriodFrames; ++k) {
+    u = u * 1664525u + 1013904223u;
+    const int iStep = (k % nPeriodFrames) * 8 / nPeriodFrames;
+    const double dLevel = 32768 * std::pow(10.0, kStepDb[iStep] / 20);
+    loop.push_back((u >> 31) ? dLevel : -dLevel);
+  }
+  return loop;
+}
+
+}  // namespace
+
+// A loop's accents arrive: imposed with Amplitude and no deviation, each step of the loop gives back its
+// level relative to the loudest within 0.5 dB, down to the gain law's floor of -26 dB, whatever format
+// the loop comes in; a groove preset and --groove give the same bytes.
+TEST(CliGroove, LoopLevelsArriveThroughTheEnvelope) {
+  TempFolder folder;
+  const int nPeriod = 22050;  // 0.5 s
+  const std::vector<double> loop = LoopOfSteps(4, nPeriod);
+  const std::string sPad = folder / "pad.wav";
+  std::vector<double> pad = Sine(8 * nPeriod, 16000);
+  ASSERT_TRUE(sndtest::Write(sPad, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 44100, {pad}));
+  pad = sndtest::Read(sPad)[0];
+  struct LoopKind {
+    const char* pszName;
+    int iFormat;
+  };
+  for (const LoopKind& kind : {LoopKind{"loop.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+                               LoopKind{"loop.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+                               LoopKind{"loop16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16}}) {
+    SCOPED_TRACE(kind.pszName);
+    const std::string sLoop = folder / kind.pszName;
+    ASSERT_TRUE(sndtest::Write(sLoop, kind.iFormat, 44100, {loop}));
+    const std::vector<std::string> plain = {"--kind", "Amplitude", "--time-dev", "0", "--magn-dev", "0",
+                                            "--bits", "float", "--normalize", "off", "--seed", "2"};
+    std::vector<std::string> words = {"rhythm", sPad, "-o", folder / "groove.wav", "--groove", sLoop,
+                                      "--period", "0.5"};
+    words.insert(words.end(), plain.begin(), plain.end());
+    CliResult r = RunCli(words);
+    ASSERT_EQ(r.iStatus, 0) << r.sErr;
+    const std::vector<double> out = sndtest::Read(folder / "groove.wav")[0];
+    ASSERT_EQ(out.size(), pad.size());
+    for (int iPeriod = 0; iPeriod < 8; ++iPeriod) {
+      for (int iStep = 0; iStep < 8; ++iStep) {
+        // The middle half of the step, away from the points that blend two steps.
+        const std::size_t i0 = iPeriod * nPeriod + iStep * nPeriod / 8 + nPeriod / 32;
+        const std::size_t i1 = i0 + nPeriod / 16;
+        const double dGainDb = 20 * std::log10(Rms(out, i0, i1) / Rms(pad, i0, i1));
+        const double dWant = std::max(kStepDb[iStep] - kStepDb[0], -20 * std::log10(20.0));
+        EXPECT_NEAR(dGainDb, dWant, 0.5) << "period " << iPeriod << " step " << iStep;
+      }
+    }
+
+    // The same groove as a preset, used as it stands.
+    r = RunCli({"envelope", "--from-sound", sLoop, "--period", "0.5", "-o", folder / "groove.json"});
+    ASSERT_EQ(r.iStatus, 0) << r.sErr;
+    words = {"rhythm", sPad, "-o", folder / "preset.wav", "--preset", folder / "groove.json"};
+    words.insert(words.end(), plain.begin(), plain.end());
+    r = RunCli(words);
+    ASSERT_EQ(r.iStatus, 0) << r.sErr;
+    EXPECT_TRUE(Text(folder / "preset.wav") == Text(folder / "groove.wav"));
+  }
+}

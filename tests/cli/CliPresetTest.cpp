@@ -359,6 +359,7 @@ TEST(CliPreset, EveryOptionThatShapesTheResultIsInThePreset) {
       {"--note", {{"--bpm", "300"}, {"--note", "1/8"}}},
       {"--timing", {{"--period", "0.05"}, {"--timing", "grid"}}},
       {"--depth", {{}, {"--depth", "250"}}},
+      {"--groove", {{"--period", "0.05"}, {"--groove", sStereo}}},
       {"--max-delay", {{}, {"--max-delay", "30"}}},
       {"--time-dev", {{"--period", "0.05"}, {"--time-dev", "40"}}},
       {"--magn-dev", {{"--period", "0.05"}, {"--magn-dev", "40"}}},
