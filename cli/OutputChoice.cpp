@@ -39,6 +39,7 @@ bool ReadOutputChoice(CliArguments& args, const std::string& sOut, OutputChoice&
 bool ReadOutputChoice(CliArguments& args, const std::string& sOut, OutputWords& words, OutputChoice& choice) {
   // Words that are none of the options' (a preset's are checked when read) leave choice as it is.
   DepthOfWord(words.sBits, choice.eDepth);
+  choice.bDepthFromInput = words.sBits.empty();
   NormalizeOfWord(words.sNormalize, choice.eNormalize);
   choice.bDither = words.bDither;
   if (const std::string* pFormat = args.Value("--format")) {
@@ -54,10 +55,11 @@ bool ReadOutputChoice(CliArguments& args, const std::string& sOut, OutputWords& 
     if (!DepthOfWord(*pBits, choice.eDepth))
       return args.Fail("--bits: " + QuotedText(*pBits) + " is none of 16, 24, 32, float");
     words.sBits = *pBits;
+    choice.bDepthFromInput = false;
   }
   // Ogg Vorbis and Opus have no depth: --bits means nothing to them.
   if (!SoundFileWriter::HasDepth(choice.sContainer)) choice.eDepth = SampleDepth::Float;
-  if (!SoundFileWriter::HoldsDepth(choice.sContainer, choice.eDepth))
+  if (!choice.bDepthFromInput && !SoundFileWriter::HoldsDepth(choice.sContainer, choice.eDepth))
     return args.Fail("--bits: " + choice.sContainer + " holds 16 or 24 bits");
   if (const std::string* pNormalize = args.Value("--normalize")) {
     if (!NormalizeOfWord(*pNormalize, choice.eNormalize))
@@ -66,4 +68,21 @@ bool ReadOutputChoice(CliArguments& args, const std::string& sOut, OutputWords& 
   }
   if (args.Has("--dither")) choice.bDither = words.bDither = true;
   return true;
+}
+
+SampleDepth DepthOfInput(const std::string& sSubtype) {
+  if (sSubtype == "pcm24" || sSubtype == "alac20" || sSubtype == "alac24") return SampleDepth::Pcm24;
+  if (sSubtype == "pcm32" || sSubtype == "alac32") return SampleDepth::Pcm32;
+  if (sSubtype == "float32" || sSubtype == "float64") return SampleDepth::Float;
+  return SampleDepth::Pcm16;
+}
+
+void FollowInputDepth(SampleDepth eInput, OutputChoice& choice, OutputWords& words) {
+  if (!choice.bDepthFromInput) return;
+  SampleDepth eDepth = eInput;
+  if (!SoundFileWriter::HoldsDepth(choice.sContainer, eDepth)) eDepth = SampleDepth::Pcm24;
+  static constexpr const char* kWords[] = {"16", "24", "32", "float"};
+  words.sBits = kWords[static_cast<int>(eDepth)];
+  choice.eDepth = SoundFileWriter::HasDepth(choice.sContainer) ? eDepth : SampleDepth::Float;
+  choice.bDepthFromInput = false;
 }

@@ -17,6 +17,7 @@ struct OutputChoice {
   SampleDepth eDepth = SampleDepth::Pcm16;
   Normalize eNormalize = Normalize::Peak;
   bool bDither = false;
+  bool bDepthFromInput = false;  // no depth asked for: the input's is taken once it is known
 
   // The window's own file: 16-bit WAV, peak at 32767, truncated. Mono, it goes through the WAV writer.
   bool IsWindowProgramWav() const {
@@ -27,7 +28,7 @@ struct OutputChoice {
 // Depth, level and dither as a run's settings hold them: the words --bits and --normalize take, and
 // whether --dither is given. The container follows the output's name, so it is none of them.
 struct OutputWords {
-  std::string sBits = "16";
+  std::string sBits = "16";  // empty: the input's depth (a rhythm run's default)
   std::string sNormalize = "peak";
   bool bDither = false;
 };
@@ -39,3 +40,11 @@ struct OutputWords {
 bool ReadOutputChoice(CliArguments& args, const std::string& sOut, OutputWords& words, OutputChoice& choice);
 // The same from the default words.
 bool ReadOutputChoice(CliArguments& args, const std::string& sOut, OutputChoice& choice);
+
+// The depth an input of this sample coding (SoundFileInfo's words) is written at by default: 24 for 20-
+// and 24-bit, 32 for 32-bit integers, float for float and double, 16 for 8- and 16-bit and lossy codings.
+SampleDepth DepthOfInput(const std::string& sSubtype);
+
+// When no depth was asked for, the input's (in a container's closest: FLAC's 24 for more), into the choice
+// and its word.
+void FollowInputDepth(SampleDepth eInput, OutputChoice& choice, OutputWords& words);

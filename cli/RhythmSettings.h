@@ -22,7 +22,7 @@ struct RhythmSettings {
   std::optional<std::uint32_t> seed;  // absent until drawn or given
   std::string sChannel = "all";       // the word --channel takes (a one-channel file ignores it)
   std::vector<double> envelope;       // every point, seam included, before the first pass; empty: not chosen yet
-  OutputWords output;                 // how the result is written
+  OutputWords output{""};             // how the result is written; its depth the input's until given
 };
 
 // The envelope of the command line: the strip's 369 editable points and the seam.

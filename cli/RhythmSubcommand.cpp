@@ -17,6 +17,7 @@ int RunRhythm(int argc, char** argv, TConsoleMessages& messages) {
   ChannelRequestFromWord(run.settings.sChannel, channel);
   InputSound sound;
   if (!LoadInputSound(run.sIn, messages, channel, sound)) return ecBadInput;
+  FollowInputDepth(DepthOfInput(sound.sSubtype), run.output, run.settings.output);
   RhythmResult result;
   if (!RunRhythmPasses(run.settings, run.output, std::move(sound), result)) return ecBadInput;
   return WriteRhythmResult(run, result) ? ecOk : ecBadInput;

@@ -46,10 +46,12 @@ bool LoadInputSound(const std::string& sIn, TConsoleMessages& messages, const Ch
     const int nChannels = SoundFileReader::Channels(pszPath, sReason);
     const int iChannel =
         nChannels == 1 ? 0 : (request.eUse == ChannelUse::One ? request.iChannel : SoundFileReader::kAllChannels);
-    if (nChannels == 0 || !SoundFileReader::Read(pszPath, iChannel, sound.planar, nullptr, sReason)) {
+    SoundFileInfo info;
+    if (nChannels == 0 || !SoundFileReader::Read(pszPath, iChannel, sound.planar, &info, sReason)) {
       ReportCannotLoad(pszPath, sReason, sWaveCause);
       return false;
     }
+    sound.sSubtype = info.sSubtype;
     if (sound.planar.Frames() == 0) {  // as the WAV reader refuses an empty data chunk
       ReportCannotLoad(pszPath, "no sound data", "");
       return false;

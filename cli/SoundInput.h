@@ -5,6 +5,7 @@
 
 #include "cli/ChannelRequest.h"
 #include "soundfile/PlanarSound.h"
+#include "soundfile/SoundFileInfo.h"
 
 class TConsoleMessages;
 class WaveSignal;
@@ -16,6 +17,7 @@ class WaveSignal;
 struct InputSound {
   std::unique_ptr<WaveSignal> pSignal;  // when the WAV reader read the file
   PlanarSound planar;                   // otherwise
+  std::string sSubtype = "pcm16";       // the file's sample coding, in SoundFileInfo's words
 };
 
 // sIn is a path or "-" (standard input). False after a message: the WAV reader's own, or "Can not load

@@ -125,3 +125,33 @@ TEST(CliGroove, LoopLevelsArriveThroughTheEnvelope) {
     EXPECT_TRUE(Text(folder / "preset.wav") == Text(folder / "groove.wav"));
   }
 }
+
+// Without --bits the output keeps the input's depth (FLAC its nearest, 24 bits); --bits wins.
+TEST(CliGroove, OutputDepthFollowsTheInput) {
+  TempFolder folder;
+  const std::vector<double> values = Sine(6000, 9000);
+  for (const sndtest::Kind& kind : sndtest::ReadableKinds()) {
+    const std::string sIn = folder / (std::string("in.") + kind.pszExtension);
+    SCOPED_TRACE(std::string(kind.pszSubtype) + " " + kind.pszFormat);
+    ASSERT_TRUE(sndtest::Write(sIn, kind.iFormat, kind.iRate, {values}));
+    const int iWant = kind.bFloat && kind.nBits > 0 ? SF_FORMAT_FLOAT
+                      : kind.nBits == 24            ? SF_FORMAT_PCM_24
+                      : kind.nBits == 32            ? SF_FORMAT_PCM_32
+                                                    : SF_FORMAT_PCM_16;
+    for (const char* pszOut : {"out.wav", "out.flac"}) {
+      SCOPED_TRACE(pszOut);
+      const CliResult r = RunCli({"rhythm", sIn, "-o", folder / pszOut, "--seed", "1"});
+      ASSERT_EQ(r.iStatus, 0) << r.sErr;
+      SF_INFO info{};
+      sndtest::Read(folder / pszOut, &info);
+      const bool bFlac = std::string(pszOut) == "out.flac";
+      const int iFlacWant = iWant == SF_FORMAT_PCM_16 ? SF_FORMAT_PCM_16 : SF_FORMAT_PCM_24;
+      EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, bFlac ? iFlacWant : iWant);
+    }
+    const CliResult r = RunCli({"rhythm", sIn, "-o", folder / "given.wav", "--seed", "1", "--bits", "16"});
+    ASSERT_EQ(r.iStatus, 0) << r.sErr;
+    SF_INFO info{};
+    sndtest::Read(folder / "given.wav", &info);
+    EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);
+  }
+}
