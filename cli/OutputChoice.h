@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "soundfile/SoundFileWriter.h"
@@ -18,12 +19,16 @@ struct OutputChoice {
   Normalize eNormalize = Normalize::Peak;
   bool bDither = false;
   bool bDepthFromInput = false;  // no depth asked for: the input's is taken once it is known
+  std::uint32_t uStreamSerial = 0;  // an Ogg output's stream serial, from the seed: the same run, the same bytes
 
   // The window's own file: 16-bit WAV, peak at 32767, truncated. Mono, it goes through the WAV writer.
   bool IsWindowProgramWav() const {
     return sContainer == "wav" && eDepth == SampleDepth::Pcm16 && eNormalize == Normalize::Peak && !bDither;
   }
 };
+
+// The Ogg stream serial of a run with this seed.
+inline std::uint32_t StreamSerialOf(std::uint32_t uSeed) { return (uSeed ^ 0x5A17C0DEu) * 0x9E3779B1u; }
 
 // Depth, level and dither as a run's settings hold them: the words --bits and --normalize take, and
 // whether --dither is given. The container follows the output's name, so it is none of them.

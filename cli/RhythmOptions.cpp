@@ -206,6 +206,7 @@ std::optional<int> ReadRhythmOptions(int argc, char** argv, RhythmRun& run) {
   ReadSideFiles(args, run);
   if (args.IsValid() && args.Has("-o")) ReadOutputChoice(args, *args.Value("-o"), settings.output, run.output);
   if (args.IsValid()) SeedProcess(args, settings.seed);
+  run.output.uStreamSerial = StreamSerialOf(settings.seed.value_or(0));
   if (!args.IsValid()) return UsageError("rhythm", args.Error(), kRhythmUsage);
   if (eTime == MusicalTimeResult::WrongBpm) {
     Messages().ShowMessage("Wrong BPM value.");

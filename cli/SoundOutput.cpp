@@ -97,6 +97,7 @@ SoundFileLayout LayoutOf(const OutputChoice& choice, int iRate, int nChannels, s
   layout.iRate = iRate;
   layout.nChannels = nChannels;
   layout.nFrames = nFrames;
+  layout.uStreamSerial = choice.uStreamSerial;
   return layout;
 }
 

@@ -1,5 +1,7 @@
 #include "soundfile/SoundFileWriter.h"
 
+#include "soundfile/OggSerial.h"
+
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,6 +52,9 @@ class BufferedFd {
     return !m_bFailed;
   }
   bool Failed() const { return m_bFailed; }
+  // Ogg pages pass through serial before they are buffered.
+  void SetOggSerial(OggPageSerial* pSerial) { m_pOgg = pSerial; }
+  std::size_t OggPending() const { return m_pOgg ? m_pOgg->Pending() : 0; }
   int Errno() const { return m_iErrno; }
 
   static SF_VIRTUAL_IO Io() {
@@ -62,7 +67,7 @@ class BufferedFd {
     };
     io.seek = [](sf_count_t iOffset, int iWhence, void* p) -> sf_count_t {
       BufferedFd& f = *static_cast<BufferedFd*>(p);
-      if (!f.Drain()) return -1;
+      if (f.OggPending() != 0 || !f.Drain()) return -1;  // a page cut in two cannot be rewritten
       const off_t iAt = lseek(f.m_iFd, iOffset, iWhence);
       if (iAt >= 0) f.m_iPos = iAt;
       return iAt;
@@ -76,9 +81,15 @@ class BufferedFd {
     };
     io.write = [](const void* pData, sf_count_t n, void* p) -> sf_count_t {
       BufferedFd& f = *static_cast<BufferedFd*>(p);
-      return f.Put(static_cast<const char*>(pData), static_cast<std::size_t>(n)) ? n : 0;
+      const char* pBytes = static_cast<const char*>(pData);
+      if (!f.m_pOgg) return f.Put(pBytes, static_cast<std::size_t>(n)) ? n : 0;
+      const auto put = [&f](const char* pPage, std::size_t nPage) { return f.Put(pPage, nPage); };
+      return f.m_pOgg->Put(pBytes, static_cast<std::size_t>(n), put) ? n : 0;
     };
-    io.tell = [](void* p) -> sf_count_t { return static_cast<BufferedFd*>(p)->m_iPos; };
+    io.tell = [](void* p) -> sf_count_t {
+      const BufferedFd& f = *static_cast<BufferedFd*>(p);
+      return f.m_iPos + static_cast<sf_count_t>(f.OggPending());
+    };
     return io;
   }
 
@@ -132,7 +143,8 @@ class BufferedFd {
   std::vector<char> m_Buffer;
   std::vector<char> m_Spare;
   std::future<int> m_Pending;
-  sf_count_t m_iPos = 0;  // libsndfile's position: where the bytes buffered so far end
+  sf_count_t m_iPos = 0;  // where the bytes buffered so far end
+  OggPageSerial* m_pOgg = nullptr;
   bool m_bFailed = false;
   int m_iErrno = 0;
 };
@@ -204,12 +216,16 @@ bool Write(int iFd, const SoundFileLayout& layout, FrameSource& source, std::str
     return false;
   }
   BufferedFd buffered(iFd);
+  OggPageSerial oggSerial(layout.uStreamSerial);
+  if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG) buffered.SetOggSerial(&oggSerial);
   SF_VIRTUAL_IO io = BufferedFd::Io();
   SNDFILE* pFile = sf_open_virtual(&io, SFM_WRITE, &info, &buffered);
   if (!pFile) {
     sReason = sf_strerror(nullptr);
     return false;
   }
+  // The PEAK chunk holds the time of writing.
+  sf_command(pFile, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
   bool bOk = true;
   std::vector<std::int32_t> ints(bFloat ? 0 : static_cast<std::size_t>(kPieceFrames) * layout.nChannels);
   std::vector<float> floats(bFloat ? static_cast<std::size_t>(kPieceFrames) * layout.nChannels : 0);
@@ -229,6 +245,10 @@ bool Write(int iFd, const SoundFileLayout& layout, FrameSource& source, std::str
   if ((sf_close(pFile) != 0 || !buffered.Drain()) && bOk) {
     bOk = false;
     sReason = buffered.Failed() ? std::strerror(buffered.Errno()) : "the file could not be finished";
+  }
+  if (bOk && buffered.OggPending() != 0) {
+    bOk = false;
+    sReason = "the Ogg stream ends in a broken page";
   }
   return bOk;
 }

@@ -24,6 +24,7 @@ struct SoundFileLayout {
   int iRate = 44100;
   int nChannels = 1;
   std::int64_t nFrames = 0;
+  std::uint32_t uStreamSerial = 0;  // the serial every page of an Ogg output carries
 };
 
 namespace SoundFileWriter {
@@ -41,8 +42,10 @@ bool HoldsDepth(const std::string& sContainer, SampleDepth eDepth);
 // header): Write makes it RF64.
 bool NeedsRf64(const SoundFileLayout& layout);
 
-// Writes the sound through iFd, which must be open for writing on an empty regular file (libsndfile seeks
-// back to finish the header). A WAV whose data would pass 4 GB is written as RF64. False with
+// Writes the sound through iFd, which must be open for writing on an empty regular file
+// (libsndfile seeks back to finish the header). A WAV whose data would pass 4 GB is written as RF64. No time
+// of writing goes into the file (float WAV and AIFF get no PEAK chunk) and an Ogg stream has the layout's
+// serial, so that the same sound gives the same bytes. False with
 // libsndfile's reason; the descriptor stays open either way.
 bool Write(int iFd, const SoundFileLayout& layout, FrameSource& source, std::string& sReason);
 

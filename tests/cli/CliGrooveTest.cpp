@@ -155,3 +155,37 @@ TEST(CliGroove, OutputDepthFollowsTheInput) {
     EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);
   }
 }
+
+// The same run twice gives the same bytes in every container and depth: no time of writing (float WAV and
+// AIFF have no PEAK chunk) and an Ogg serial that follows the seed; the file still reads back whole.
+TEST(CliGroove, RepeatedRunsGiveTheSameBytesInEveryFormat) {
+  TempFolder folder;
+  const std::string sIn = folder / "in.wav";
+  ASSERT_TRUE(sndtest::Write(sIn, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 48000, {Sine(30000, 9000), Sine(30000, 7000)}));
+  struct Output {
+    const char* pszName;
+    const char* pszBits;
+  };
+  const Output outputs[] = {{"a.wav", "16"},   {"a.wav", "24"},  {"a.wav", "32"},  {"a.wav", "float"},
+                            {"a.aiff", "24"},  {"a.aiff", "float"}, {"a.flac", "24"}, {"a.caf", "float"},
+                            {"a.au", "32"},    {"a.ogg", "16"},  {"a.opus", "16"}};
+  for (const Output& o : outputs) {
+    SCOPED_TRACE(std::string(o.pszName) + " " + o.pszBits);
+    std::string sBytes[3];
+    for (int k = 0; k < 3; ++k) {
+      const std::string sOut = folder / (std::to_string(k) + o.pszName);
+      const CliResult r = RunCli({"rhythm", sIn, "-o", sOut, "--seed", k == 2 ? "8" : "7", "--bits", o.pszBits});
+      ASSERT_EQ(r.iStatus, 0) << r.sErr;
+      sBytes[k] = Text(sOut);
+      SF_INFO info{};
+      EXPECT_EQ(sndtest::Read(sOut, &info).size(), 2u);
+      EXPECT_EQ(info.frames, 30000);
+    }
+    EXPECT_TRUE(sBytes[0] == sBytes[1]);
+    EXPECT_EQ(sBytes[0].find("PEAK"), std::string::npos);
+    if (sBytes[0].rfind("OggS", 0) == 0) {
+      EXPECT_NE(sBytes[0].substr(14, 4), sBytes[2].substr(14, 4));  // another seed, another serial
+      EXPECT_EQ(sBytes[0].substr(14, 4), sBytes[0].substr(sBytes[0].rfind("OggS") + 14, 4));
+    }
+  }
+}
