@@ -20,6 +20,7 @@ struct OutputChoice {
   bool bDither = false;
   bool bDepthFromInput = false;  // no depth asked for: the input's is taken once it is known
   std::uint32_t uStreamSerial = 0;  // an Ogg output's stream serial, from the seed: the same run, the same bytes
+  const SoundMetadata* pMetadata = nullptr;  // the input's channel map and tags, when there is an input
 
   // The window's own file: 16-bit WAV, peak at 32767, truncated. Mono, it goes through the WAV writer.
   bool IsWindowProgramWav() const {

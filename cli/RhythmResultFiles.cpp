@@ -18,6 +18,7 @@ namespace {
 class ResultSound {
  public:
   ResultSound(const RhythmRun& run, RhythmResult& result) : m_Output(run.output), m_Result(result) {
+    m_Output.pMetadata = &result.sound.metadata;
     PlanarSound& planar = result.sound.planar;
     if (!result.sound.pSignal && !result.pFrames) {
       std::vector<const double*> channels;
@@ -44,7 +45,7 @@ class ResultSound {
   }
 
  private:
-  const OutputChoice& m_Output;
+  OutputChoice m_Output;
   RhythmResult& m_Result;
   std::unique_ptr<ResultFrames<double>> m_pKept;
 };

@@ -33,6 +33,8 @@ bool ForWaveReader(const char* pszPath, const ChannelRequest& request, std::stri
 bool LoadInputSound(const std::string& sIn, TConsoleMessages& messages, const ChannelRequest& request,
                     InputSound& sound) {
   return WithSoundFile(sIn, messages, [&](const char* pszPath) {
+    std::string sUnread;  // a file libsndfile cannot read has nothing it could carry
+    SoundMetadataIo::Read(pszPath, sound.metadata, sUnread);
     std::string sWaveCause;
     const bool bWaveReader = ForWaveReader(pszPath, request, sWaveCause);
     if (bWaveReader) {
@@ -52,6 +54,7 @@ bool LoadInputSound(const std::string& sIn, TConsoleMessages& messages, const Ch
       return false;
     }
     sound.sSubtype = info.sSubtype;
+    if (sound.planar.Channels() != info.nChannels) sound.metadata.channelMap.clear();  // channels dropped
     if (sound.planar.Frames() == 0) {  // as the WAV reader refuses an empty data chunk
       ReportCannotLoad(pszPath, "no sound data", "");
       return false;

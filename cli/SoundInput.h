@@ -6,6 +6,7 @@
 #include "cli/ChannelRequest.h"
 #include "soundfile/PlanarSound.h"
 #include "soundfile/SoundFileInfo.h"
+#include "soundfile/SoundMetadata.h"
 
 class TConsoleMessages;
 class WaveSignal;
@@ -18,6 +19,7 @@ struct InputSound {
   std::unique_ptr<WaveSignal> pSignal;  // when the WAV reader read the file
   PlanarSound planar;                   // otherwise
   std::string sSubtype = "pcm16";       // the file's sample coding, in SoundFileInfo's words
+  SoundMetadata metadata;               // its channel map and tags, to be carried to the output
 };
 
 // sIn is a path or "-" (standard input). False after a message: the WAV reader's own, or "Can not load

@@ -98,6 +98,7 @@ SoundFileLayout LayoutOf(const OutputChoice& choice, int iRate, int nChannels, s
   layout.nChannels = nChannels;
   layout.nFrames = nFrames;
   layout.uStreamSerial = choice.uStreamSerial;
+  layout.pMetadata = choice.pMetadata;
   return layout;
 }
 

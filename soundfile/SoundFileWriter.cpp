@@ -1,6 +1,7 @@
 #include "soundfile/SoundFileWriter.h"
 
 #include "soundfile/OggSerial.h"
+#include "soundfile/SoundMetadataWrite.h"
 
 #include <sndfile.h>
 #include <sys/stat.h>
@@ -209,7 +210,10 @@ bool Write(int iFd, const SoundFileLayout& layout, FrameSource& source, std::str
   SF_INFO info{};
   info.samplerate = layout.iRate;
   info.channels = layout.nChannels;
-  const int iMajor = NeedsRf64(layout) ? SF_FORMAT_RF64 : pContainer->iMajor;
+  // A WAV keeps a channel map in the extensible header's channel mask.
+  const bool bMap = layout.pMetadata && static_cast<int>(layout.pMetadata->channelMap.size()) == layout.nChannels;
+  int iMajor = NeedsRf64(layout) ? SF_FORMAT_RF64 : pContainer->iMajor;
+  if (bMap && iMajor == SF_FORMAT_WAV) iMajor = SF_FORMAT_WAVEX;
   info.format = iMajor | (pContainer->iFixedSubtype ? pContainer->iFixedSubtype : Subtype(layout.eDepth));
   if (!sf_format_check(&info)) {
     sReason = "libsndfile cannot write this rate, channel count and depth in " + layout.sContainer;
@@ -226,6 +230,7 @@ bool Write(int iFd, const SoundFileLayout& layout, FrameSource& source, std::str
   }
   // The PEAK chunk holds the time of writing.
   sf_command(pFile, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+  if (layout.pMetadata) SoundMetadataIo::Apply(pFile, layout.nChannels, *layout.pMetadata);
   bool bOk = true;
   std::vector<std::int32_t> ints(bFloat ? 0 : static_cast<std::size_t>(kPieceFrames) * layout.nChannels);
   std::vector<float> floats(bFloat ? static_cast<std::size_t>(kPieceFrames) * layout.nChannels : 0);

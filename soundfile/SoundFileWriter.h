@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+struct SoundMetadata;
+
 // The depth of written samples.
 enum class SampleDepth { Pcm16, Pcm24, Pcm32, Float };
 
@@ -25,6 +27,7 @@ struct SoundFileLayout {
   int nChannels = 1;
   std::int64_t nFrames = 0;
   std::uint32_t uStreamSerial = 0;  // the serial every page of an Ogg output carries
+  const SoundMetadata* pMetadata = nullptr;  // the input's, carried over where the container holds it
 };
 
 namespace SoundFileWriter {

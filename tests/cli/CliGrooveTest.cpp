@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -188,4 +189,111 @@ TEST(CliGroove, RepeatedRunsGiveTheSameBytesInEveryFormat) {
       EXPECT_EQ(sBytes[0].substr(14, 4), sBytes[0].substr(sBytes[0].rfind("OggS") + 14, 4));
     }
   }
+}
+
+namespace {
+
+// What libsndfile reads of a file's metadata, in a few words the test compares.
+struct Kept {
+  bool bMap = false, bTitle = false, bBroadcast = false, bCue = false, bLoop = false;
+  std::vector<int> map;
+  std::uint32_t uCue = 0, uLoopEnd = 0;
+};
+
+Kept ReadKept(const std::string& sPath) {
+  Kept kept;
+  SF_INFO info{};
+  SNDFILE* pFile = sf_open(sPath.c_str(), SFM_READ, &info);
+  if (!pFile) return kept;
+  kept.map.resize(static_cast<std::size_t>(info.channels));
+  kept.bMap = sf_command(pFile, SFC_GET_CHANNEL_MAP_INFO, kept.map.data(),
+                         static_cast<int>(sizeof(int) * kept.map.size())) == SF_TRUE;
+  const char* pszTitle = sf_get_string(pFile, SF_STR_TITLE);
+  kept.bTitle = pszTitle && std::string(pszTitle) == "Take 3";
+  SF_BROADCAST_INFO broadcast{};
+  kept.bBroadcast = sf_command(pFile, SFC_GET_BROADCAST_INFO, &broadcast, sizeof broadcast) == SF_TRUE &&
+                    std::string(broadcast.description) == "desk";
+  SF_CUES cues{};
+  kept.bCue = sf_command(pFile, SFC_GET_CUE, &cues, sizeof cues) == SF_TRUE && cues.cue_count == 1;
+  if (kept.bCue) kept.uCue = cues.cue_points[0].sample_offset;
+  SF_INSTRUMENT instrument{};
+  kept.bLoop = sf_command(pFile, SFC_GET_INSTRUMENT, &instrument, sizeof instrument) == SF_TRUE &&
+               instrument.loop_count == 1;
+  if (kept.bLoop) kept.uLoopEnd = instrument.loops[0].end;
+  sf_close(pFile);
+  return kept;
+}
+
+}  // namespace
+
+// A 5.1 take's channel map, tags, broadcast information, cue point and loop reach every output that holds
+// them; one channel kept drops the map.
+TEST(CliGroove, ChannelMapAndTagsAreCarriedOver) {
+  TempFolder folder;
+  const std::string sIn = folder / "in51.wav";
+  {
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 6;
+    info.format = SF_FORMAT_WAVEX | SF_FORMAT_PCM_24;
+    SNDFILE* pFile = sf_open(sIn.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(pFile, nullptr);
+    int map[6] = {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_CENTER, SF_CHANNEL_MAP_LFE,
+                  SF_CHANNEL_MAP_REAR_LEFT, SF_CHANNEL_MAP_REAR_RIGHT};
+    ASSERT_EQ(sf_command(pFile, SFC_SET_CHANNEL_MAP_INFO, map, sizeof map), SF_TRUE);
+    sf_set_string(pFile, SF_STR_TITLE, "Take 3");
+    SF_BROADCAST_INFO broadcast{};
+    std::strcpy(broadcast.description, "desk");
+    ASSERT_EQ(sf_command(pFile, SFC_SET_BROADCAST_INFO, &broadcast, sizeof broadcast), SF_TRUE);
+    SF_CUES cues{};
+    cues.cue_count = 1;
+    cues.cue_points[0] = {1, 0, 0x61746164, 0, 0, 20000, "verse"};
+    ASSERT_EQ(sf_command(pFile, SFC_SET_CUE, &cues, sizeof cues), SF_TRUE);
+    SF_INSTRUMENT instrument{};
+    instrument.basenote = 60;
+    instrument.key_hi = instrument.velocity_hi = 127;
+    instrument.loop_count = 1;
+    instrument.loops[0] = {SF_LOOP_FORWARD, 100, 30000, 0};
+    ASSERT_EQ(sf_command(pFile, SFC_SET_INSTRUMENT, &instrument, sizeof instrument), SF_TRUE);
+    std::vector<int> frames(6 * 44100);
+    for (std::size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<int>((i * 2654435761u) >> 8) - (1 << 23);
+    ASSERT_EQ(sf_writef_int(pFile, frames.data(), 44100), 44100);
+    sf_close(pFile);
+  }
+  const Kept in = ReadKept(sIn);
+  ASSERT_TRUE(in.bMap && in.bTitle && in.bBroadcast && in.bCue && in.bLoop);
+  struct Case {
+    const char* pszOut;
+    bool bMap, bTitle, bBroadcast, bCue, bLoop;
+  };
+  const Case cases[] = {
+      {"out.wav", true, true, true, true, true},    {"out.flac", false, true, false, false, false},
+      {"out.aiff", true, true, false, false, false}, {"out.caf", true, true, false, false, false},
+      {"out.ogg", false, true, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszOut);
+    const CliResult r = RunCli({"rhythm", sIn, "-o", folder / c.pszOut, "--seed", "1"});
+    ASSERT_EQ(r.iStatus, 0) << r.sErr;
+    const Kept out = ReadKept(folder / c.pszOut);
+    EXPECT_EQ(out.bMap, c.bMap);
+    if (c.bMap) {
+      EXPECT_EQ(out.map, in.map);
+    }
+    EXPECT_EQ(out.bTitle, c.bTitle);
+    EXPECT_EQ(out.bBroadcast, c.bBroadcast);
+    EXPECT_EQ(out.bCue, c.bCue);
+    EXPECT_EQ(out.bLoop, c.bLoop);
+    if (c.bCue) {
+      EXPECT_EQ(out.uCue, 20000u);
+    }
+    if (c.bLoop) {
+      EXPECT_EQ(out.uLoopEnd, 30000u);
+    }
+  }
+  const CliResult r = RunCli({"rhythm", sIn, "-o", folder / "one.wav", "--seed", "1", "--channel", "3"});
+  ASSERT_EQ(r.iStatus, 0) << r.sErr;
+  const Kept one = ReadKept(folder / "one.wav");
+  EXPECT_FALSE(one.bMap);
+  EXPECT_TRUE(one.bTitle);
 }
