@@ -1,5 +1,7 @@
 #include "cli/OutputChoice.h"
 
+#include <cstdio>
+
 #include "cli/CliArguments.h"
 #include "cli/ShownText.h"
 
@@ -85,4 +87,21 @@ void FollowInputDepth(SampleDepth eInput, OutputChoice& choice, OutputWords& wor
   words.sBits = kWords[static_cast<int>(eDepth)];
   choice.eDepth = SoundFileWriter::HasDepth(choice.sContainer) ? eDepth : SampleDepth::Float;
   choice.bDepthFromInput = false;
+}
+
+bool ReadOutputRate(CliArguments& args, OutputWords& words, OutputChoice& choice) {
+  if (!args.Count("--rate", 1, 1000000, words.iRate)) return false;
+  if (words.iRate != 0 && choice.sContainer == "opus" && !SoundFileWriter::IsOpusRate(static_cast<int>(words.iRate)))
+    return args.Fail("--rate: opus takes 8000, 12000, 16000, 24000 or 48000");
+  choice.iRate = static_cast<int>(words.iRate);
+  return true;
+}
+
+void FollowInputRate(int iInputRate, OutputChoice& choice) {
+  if (choice.iRate == iInputRate) choice.iRate = 0;
+  if (choice.iRate == 0 && choice.sContainer == "opus" && !SoundFileWriter::IsOpusRate(iInputRate)) {
+    choice.iRate = 48000;
+    std::fprintf(stderr, "Note: Opus takes 8, 12, 16, 24 or 48 kHz; the result is resampled from %d Hz to 48000 Hz\n",
+                 iInputRate);
+  }
 }

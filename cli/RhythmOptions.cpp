@@ -23,7 +23,7 @@ const char* const kRhythmUsage =
     "           [--envelope FILE.env | --test-envelope | --shape NAME | --groove LOOP] [--mod-freq HZ]\n"
     "           [--mod-band HZ] [--channel all|each|left|right|N] [--passes K] [--seed N] [--threads N]\n"
     "           [--save-envelope FILE.env] [--preset FILE.json] [--write-preset FILE.json]\n"
-    "           [--format NAME] [--bits 16|24|32|float] [--normalize peak|off] [--dither]\n"
+    "           [--format NAME] [--bits 16|24|32|float] [--rate HZ] [--normalize peak|off] [--dither]\n"
     "\n"
     "Imposes the rhythm envelope on the sound period by period, as the window's \"&Rhythm\", and writes\n"
     "the result, by default at the input's depth, at full scale, with the input's channels.\n"
@@ -74,6 +74,9 @@ const char* const kRhythmUsage =
     "  --bits 16|24|32|float   the depth written (default: the input's, 16 for 8- and 16-bit and lossy\n"
     "                          input, 24 for 20- and 24-bit, 32 for 32-bit integers, float for float\n"
     "                          and double; FLAC takes 16 or 24, Ogg and Opus none)\n"
+    "  --rate HZ               the rate written, the result resampled to it (libsoxr, very high quality;\n"
+    "                          default: the input's; Opus, which takes 8000, 12000, 16000, 24000 and\n"
+    "                          48000 only, gets 48000 for any other input rate, with a note)\n"
     "  --normalize peak|off    peak (default): the largest magnitude to full scale; off: the level the\n"
     "                          result has, 32768 being the input's full scale (clipped samples counted)\n"
     "  --dither                triangular dither of 1 LSB before rounding to an integer depth (seeded\n"
@@ -91,7 +94,7 @@ const std::vector<CliOption> kOptions = {
     {"--mod-band", true},       {"--channel", true},        {"--passes", true},         {"--seed", true},
     {"--threads", true},        {"--save-envelope", true},  {"--preset", true},         {"--write-preset", true},
     {"--format", true},         {"--bits", true},           {"--normalize", true},      {"--dither", false},
-    {"--timing", true},         {"--depth", true},          {"--groove", true},         {"--help", false},
+    {"--timing", true},         {"--depth", true},          {"--groove", true},         {"--rate", true},           {"--help", false},
 };
 
 // --timing, else the law the way the period was given implies; neither keeps the preset's.
@@ -204,7 +207,8 @@ std::optional<int> ReadRhythmOptions(int argc, char** argv, RhythmRun& run) {
   args.Count("--passes", 1, kMaxPasses, settings.iPasses);
   ReadThreads(args, settings.input.iThreads);
   ReadSideFiles(args, run);
-  if (args.IsValid() && args.Has("-o")) ReadOutputChoice(args, *args.Value("-o"), settings.output, run.output);
+  if (args.IsValid() && args.Has("-o") && ReadOutputChoice(args, *args.Value("-o"), settings.output, run.output))
+    ReadOutputRate(args, settings.output, run.output);
   if (args.IsValid()) SeedProcess(args, settings.seed);
   run.output.uStreamSerial = StreamSerialOf(settings.seed.value_or(0));
   if (!args.IsValid()) return UsageError("rhythm", args.Error(), kRhythmUsage);

@@ -208,6 +208,15 @@ const PresetKey kKeys[] = {
        else value = std::stoi(s.output.sBits);
        return true;
      }},
+    {"rate",
+     [](const json& value, RhythmSettings& s, std::string& sShould) {
+       sShould = "a whole number of Hz from 1 to 1000000";
+       return ReadWhole(value, 1, 1000000, s.output.iRate);
+     },
+     [](const RhythmSettings& s, json& value) {
+       value = s.output.iRate;
+       return s.output.iRate != 0;
+     }},
     {"normalize",
      [](const json& value, RhythmSettings& s, std::string& sShould) {
        sShould = "\"peak\" or \"off\"";

@@ -28,4 +28,5 @@ struct RhythmRun {
   std::string sPresetFile;     // --write-preset; likewise
   EnvelopeSource envelope;
   OutputChoice output;         // the settings' output words in the output's container
+  int iInputRate = 0;          // the input's rate, once it is read
 };

@@ -147,6 +147,15 @@ bool WriteSound(const std::string& sOut, const OutputChoice& choice, int iRate, 
   return outcome.bOk;
 }
 
+bool CheckSoundOutput(const std::string& sOut, const OutputChoice& choice, int iRate, int nChannels) {
+  if (IsWindowProgramRoute(choice, nChannels, 0)) return true;
+  std::string sReason;
+  if (SoundFileWriter::CanWrite(LayoutOf(choice, iRate, nChannels, 0), sReason)) return true;
+  if (sOut == "-") ReportCannotCreateStandardOutput(FileOutcome::Refused(sReason));
+  else ReportCannotCreate(sOut, sReason);
+  return false;
+}
+
 void WarnClipped(std::int64_t nClipped) {
   if (nClipped != 0) std::fprintf(stderr, "Warning: %lld samples clipped\n", static_cast<long long>(nClipped));
 }

@@ -170,9 +170,39 @@ int BytesPerSample(SampleDepth eDepth) {
   return eDepth == SampleDepth::Pcm16 ? 2 : (eDepth == SampleDepth::Pcm24 ? 3 : 4);
 }
 
+// The format libsndfile is asked for, checked; false with the reason.
+bool FormatOf(const SoundFileLayout& layout, SF_INFO& info, std::string& sReason) {
+  const Container* pContainer = Find(layout.sContainer);
+  if (!pContainer || layout.nChannels < 1 || layout.iRate < 1) {
+    sReason = "no such output";
+    return false;
+  }
+  info.samplerate = layout.iRate;
+  info.channels = layout.nChannels;
+  // A WAV keeps a channel map in the extensible header's channel mask.
+  const bool bMap = layout.pMetadata && static_cast<int>(layout.pMetadata->channelMap.size()) == layout.nChannels;
+  int iMajor = SoundFileWriter::NeedsRf64(layout) ? SF_FORMAT_RF64 : pContainer->iMajor;
+  if (bMap && iMajor == SF_FORMAT_WAV) iMajor = SF_FORMAT_WAVEX;
+  info.format = iMajor | (pContainer->iFixedSubtype ? pContainer->iFixedSubtype : Subtype(layout.eDepth));
+  if (!sf_format_check(&info)) {
+    sReason = "libsndfile cannot write this rate, channel count and depth in " + layout.sContainer;
+    return false;
+  }
+  if (pContainer->iFixedSubtype == SF_FORMAT_OPUS && !SoundFileWriter::IsOpusRate(layout.iRate)) {
+    sReason = "Opus takes the rates 8000, 12000, 16000, 24000 and 48000 only";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 namespace SoundFileWriter {
+
+bool IsOpusRate(int iRate) {
+  return iRate == 8000 || iRate == 12000 || iRate == 16000 || iRate == 24000 || iRate == 48000;
+}
+
 
 bool IsContainer(const std::string& sName) { return Find(sName) != nullptr; }
 
@@ -200,25 +230,44 @@ bool NeedsRf64(const SoundFileLayout& layout) {
   return layout.sContainer == "wav" && layout.nFrames * layout.nChannels * BytesPerSample(layout.eDepth) > kMaxRiffData;
 }
 
-bool Write(int iFd, const SoundFileLayout& layout, FrameSource& source, std::string& sReason) {
-  const Container* pContainer = Find(layout.sContainer);
-  if (!pContainer || layout.nChannels < 1 || layout.iRate < 1) {
-    sReason = "no such output";
-    return false;
-  }
-  const bool bFloat = pContainer->iFixedSubtype != 0 || layout.eDepth == SampleDepth::Float;
+bool CanWrite(const SoundFileLayout& layout, std::string& sReason) {
   SF_INFO info{};
-  info.samplerate = layout.iRate;
-  info.channels = layout.nChannels;
-  // A WAV keeps a channel map in the extensible header's channel mask.
-  const bool bMap = layout.pMetadata && static_cast<int>(layout.pMetadata->channelMap.size()) == layout.nChannels;
-  int iMajor = NeedsRf64(layout) ? SF_FORMAT_RF64 : pContainer->iMajor;
-  if (bMap && iMajor == SF_FORMAT_WAV) iMajor = SF_FORMAT_WAVEX;
-  info.format = iMajor | (pContainer->iFixedSubtype ? pContainer->iFixedSubtype : Subtype(layout.eDepth));
-  if (!sf_format_check(&info)) {
-    sReason = "libsndfile cannot write this rate, channel count and depth in " + layout.sContainer;
+  if (!FormatOf(layout, info, sReason)) return false;
+  // Some refusals come only when libsndfile opens the file (a rate a codec cannot take): it opens one that
+  // keeps nothing.
+  struct Nowhere {
+    sf_count_t iPos = 0, iEnd = 0;
+  } nowhere;
+  SF_VIRTUAL_IO io{};
+  io.get_filelen = [](void* p) -> sf_count_t { return static_cast<Nowhere*>(p)->iEnd; };
+  io.seek = [](sf_count_t iOffset, int iWhence, void* p) -> sf_count_t {
+    Nowhere& n = *static_cast<Nowhere*>(p);
+    n.iPos = iWhence == SEEK_SET ? iOffset : (iWhence == SEEK_CUR ? n.iPos + iOffset : n.iEnd + iOffset);
+    return n.iPos;
+  };
+  io.read = [](void*, sf_count_t, void*) -> sf_count_t { return 0; };
+  io.write = [](const void*, sf_count_t nBytes, void* p) -> sf_count_t {
+    Nowhere& n = *static_cast<Nowhere*>(p);
+    n.iPos += nBytes;
+    if (n.iPos > n.iEnd) n.iEnd = n.iPos;
+    return nBytes;
+  };
+  io.tell = [](void* p) -> sf_count_t { return static_cast<Nowhere*>(p)->iPos; };
+  SNDFILE* pFile = sf_open_virtual(&io, SFM_WRITE, &info, &nowhere);
+  if (!pFile) {
+    sReason = sf_strerror(nullptr);
     return false;
   }
+  sf_close(pFile);
+  return true;
+}
+
+bool Write(int iFd, const SoundFileLayout& layout, FrameSource& source, std::string& sReason) {
+  SF_INFO info{};
+  if (!FormatOf(layout, info, sReason)) return false;
+  const bool bFloat = (info.format & SF_FORMAT_SUBMASK) != SF_FORMAT_PCM_16 &&
+                      (info.format & SF_FORMAT_SUBMASK) != SF_FORMAT_PCM_24 &&
+                      (info.format & SF_FORMAT_SUBMASK) != SF_FORMAT_PCM_32;
   BufferedFd buffered(iFd);
   OggPageSerial oggSerial(layout.uStreamSerial);
   if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG) buffered.SetOggSerial(&oggSerial);

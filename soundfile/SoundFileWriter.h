@@ -41,6 +41,12 @@ bool HasDepth(const std::string& sContainer);
 // Whether the container holds the depth (FLAC: 16 or 24 bits).
 bool HoldsDepth(const std::string& sContainer, SampleDepth eDepth);
 
+// Whether Opus takes the rate.
+bool IsOpusRate(int iRate);
+
+// Whether Write would take the layout (container, depth, rate and channels); false with the reason.
+bool CanWrite(const SoundFileLayout& layout, std::string& sReason);
+
 // Whether the output is a WAV whose data would pass what a RIFF size field holds (4 GB, less room for the
 // header): Write makes it RF64.
 bool NeedsRf64(const SoundFileLayout& layout);

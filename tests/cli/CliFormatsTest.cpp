@@ -245,7 +245,7 @@ TEST(CliFormats, RefusalsStandardOutputAndChannels) {
       {{"rhythm", sIn, "-o", folder / "x.wav", "--normalize", "loud"}, 2, "tamborel-cli rhythm: --normalize:"},
       {{"create", "-o", folder / "x.wav", "--rate", "0"}, 2, "tamborel-cli create: --rate:"},
       {{"create", "-o", folder / "x.wav", "--dither"}, 2, "tamborel-cli create: unknown option --dither"},
-      {{"rhythm", sIn, "-o", sOld}, 1, "Error: Can not create " + sOld + ": "},  // Opus takes no 44100 Hz
+      {{"create", "-o", sOld, "--duration", "0.1"}, 1, "Error: Can not create " + sOld + ": "},  // no 44100 Hz Opus
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words[2]);

@@ -297,3 +297,56 @@ TEST(CliGroove, ChannelMapAndTagsAreCarriedOver) {
   EXPECT_FALSE(one.bMap);
   EXPECT_TRUE(one.bTitle);
 }
+
+// --rate resamples the result; an Opus output of a 44.1 kHz input is resampled to 48 kHz with a note; every
+// output choice that cannot be written is refused before the passes, and the old file stays.
+TEST(CliGroove, RateResamplesAndOutputsAreCheckedFirst) {
+  TempFolder folder;
+  const std::string sIn = folder / "in.wav";
+  const int n = 44100;
+  ASSERT_TRUE(sndtest::Write(sIn, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 44100, {Sine(n, 12000)}));
+  // Depth 0 leaves the level alone: the result is the input, resampled.
+  CliResult r = RunCli({"rhythm", sIn, "-o", folder / "48k.wav", "--rate", "48000", "--depth", "0", "--kind",
+                        "Amplitude", "--bits", "float", "--normalize", "off", "--seed", "1"});
+  ASSERT_EQ(r.iStatus, 0) << r.sErr;
+  SF_INFO info{};
+  const std::vector<double> out = sndtest::Read(folder / "48k.wav", &info)[0];
+  EXPECT_EQ(info.samplerate, 48000);
+  ASSERT_EQ(out.size(), 48000u);
+  double dWorst = 0;
+  for (int i = 2000; i < 46000; ++i) {
+    const double dWant = std::round(12000 * std::sin(2 * M_PI * 441 * (i / 48000.0)) * 256) / 256;
+    dWorst = std::max(dWorst, std::fabs(out[i] - dWant));
+  }
+  EXPECT_LT(dWorst, 0.5);  // of 12000: within 16 bits' step
+
+  r = RunCli({"rhythm", sIn, "-o", folder / "x.opus", "--seed", "1"});
+  ASSERT_EQ(r.iStatus, 0) << r.sErr;
+  EXPECT_EQ(r.sErr, "Note: Opus takes 8, 12, 16, 24 or 48 kHz; the result is resampled from 44100 Hz to 48000 Hz\n");
+  sndtest::Read(folder / "x.opus", &info);
+  EXPECT_EQ(info.samplerate, 48000);
+
+  struct Refusal {
+    std::vector<std::string> words;
+    int iStatus;
+    std::string sErrStart;
+  };
+  const Refusal refusals[] = {
+      {{"-o", folder / "old.opus", "--rate", "44100"}, 2,
+       "tamborel-cli rhythm: --rate: opus takes 8000, 12000, 16000, 24000 or 48000"},
+      {{"-o", folder / "old.wav", "--rate", "0"}, 2, "tamborel-cli rhythm: --rate:"},
+      // Hundreds of thousands of passes: refused at once, or the test would not end.
+      {{"-o", folder / "old.flac", "--rate", "1000000", "--passes", "1000000"}, 1,
+       "Error: Can not create " + (folder / "old.flac") + ": "},
+  };
+  for (const Refusal& c : refusals) {
+    SCOPED_TRACE(c.words[1]);
+    WriteBytes(c.words[1], {'k', 'e', 'e', 'p'});
+    std::vector<std::string> words = {"rhythm", sIn};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    r = RunCli(words);
+    EXPECT_EQ(r.iStatus, c.iStatus);
+    EXPECT_EQ(r.sErr.rfind(c.sErrStart, 0), 0u) << r.sErr;
+    EXPECT_TRUE(Text(c.words[1]) == "keep");
+  }
+}

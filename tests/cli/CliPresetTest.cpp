@@ -360,6 +360,7 @@ TEST(CliPreset, EveryOptionThatShapesTheResultIsInThePreset) {
       {"--timing", {{"--period", "0.05"}, {"--timing", "grid"}}},
       {"--depth", {{}, {"--depth", "250"}}},
       {"--groove", {{"--period", "0.05"}, {"--groove", sStereo}}},
+      {"--rate", {{}, {"--rate", "32000"}}},
       {"--max-delay", {{}, {"--max-delay", "30"}}},
       {"--time-dev", {{"--period", "0.05"}, {"--time-dev", "40"}}},
       {"--magn-dev", {{"--period", "0.05"}, {"--magn-dev", "40"}}},
