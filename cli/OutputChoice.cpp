@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/CliArguments.h"
+#include "cli/LowerCase.h"
 #include "cli/ShownText.h"
 
 namespace {
@@ -45,9 +46,10 @@ bool ReadOutputChoice(CliArguments& args, const std::string& sOut, OutputWords& 
   NormalizeOfWord(words.sNormalize, choice.eNormalize);
   choice.bDither = words.bDither;
   if (const std::string* pFormat = args.Value("--format")) {
-    if (!SoundFileWriter::IsContainer(*pFormat))
+    const std::string sFormat = LowerCase(*pFormat);  // any letter case, as the extensions
+    if (!SoundFileWriter::IsContainer(sFormat))
       return args.Fail("--format: unknown format " + QuotedText(*pFormat) + " (" + kContainers + ")");
-    choice.sContainer = *pFormat;
+    choice.sContainer = sFormat;
   } else if (sOut != "-" && HasExtension(sOut)) {
     choice.sContainer = SoundFileWriter::ContainerOfPath(sOut);
     if (choice.sContainer.empty())

@@ -184,9 +184,14 @@ const PresetKey kKeys[] = {
     {"channel",
      [](const json& value, RhythmSettings& s, std::string& sShould) {
        sShould = kChannelWords;
+       // A channel number may be written as a number too.
+       std::string sWord;
+       if (value.is_number_unsigned()) sWord = std::to_string(value.get<std::uint64_t>());
+       else if (value.is_string()) sWord = value.get<std::string>();
+       else return false;
        ChannelRequest request;
-       if (!value.is_string() || !ChannelRequestFromWord(value.get<std::string>(), request)) return false;
-       s.sChannel = value.get<std::string>();
+       if (!ChannelRequestFromWord(sWord, request)) return false;
+       s.sChannel = sWord;
        return true;
      },
      [](const RhythmSettings& s, json& value) {

@@ -1,5 +1,8 @@
 #include "cli/SoundInput.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "cli/SoundFiles.h"
 #include "cli/TConsoleChannelChoice.h"
 #include "cli/TConsoleMessages.h"
@@ -8,8 +11,27 @@
 #include "signal/WaveSignal.h"
 #include "soundfile/SoundFileReader.h"
 
+namespace {
+
+// Whether the file begins as a WAV file does (a RIFF, RIFX, RF64 or BW64 header of a WAVE form).
+bool ClaimsToBeWav(const char* pszPath) {
+  char head[12] = {};
+  std::FILE* pFile = std::fopen(pszPath, "rb");
+  if (!pFile) return false;
+  const std::size_t n = std::fread(head, 1, sizeof head, pFile);
+  std::fclose(pFile);
+  if (n < sizeof head || std::memcmp(head + 8, "WAVE", 4) != 0) return false;
+  for (const char* pszMagic : {"RIFF", "RIFX", "RF64", "BW64"})
+    if (std::memcmp(head, pszMagic, 4) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
 void ReportCannotLoad(const char* pszPath, const std::string& sReason, const std::string& sWaveCause) {
-  const std::string sCause = sReason == "Format not recognised." && !sWaveCause.empty() ? sWaveCause : sReason;
+  std::string sCause = sReason;
+  if (sReason == "Format not recognised.")  // libsndfile's words for any format it does not know
+    sCause = !sWaveCause.empty() && ClaimsToBeWav(pszPath) ? sWaveCause : "format not recognised";
   Messages().FileErrorBox("Can not load ", pszPath, sCause);
 }
 

@@ -30,6 +30,7 @@ bool LoadInputSound(const std::string& sIn, TConsoleMessages& messages, const Ch
 // The window's 16-bit samples as planar doubles (one channel, integer values).
 PlanarSound PlanarFromSignal(WaveSignal& signal);
 
-// "Can not load NAME" with its cause: libsndfile's reason, unless that only says it knows no such format
-// and the WAV reader found a plainer cause (sWaveCause, "not a WAV file").
+// "Can not load NAME" with its cause: libsndfile's reason; when that only says it knows no such format,
+// "format not recognised", or the WAV reader's cause (sWaveCause, "not a WAV file") for a file whose header
+// claims to be WAV.
 void ReportCannotLoad(const char* pszPath, const std::string& sReason, const std::string& sWaveCause);

@@ -350,3 +350,32 @@ TEST(CliGroove, RateResamplesAndOutputsAreCheckedFirst) {
     EXPECT_TRUE(Text(c.words[1]) == "keep");
   }
 }
+
+// Words taken alike everywhere: -h as --help in every subcommand, --format in any letter case, a preset's
+// channel as a number or as a word.
+TEST(CliGroove, WordsAreTakenAlike) {
+  TempFolder folder;
+  for (const char* pszSubcommand : {"rhythm", "envelope", "create", "info"}) {
+    SCOPED_TRACE(pszSubcommand);
+    const CliResult shortHelp = RunCli({pszSubcommand, "-h"});
+    EXPECT_EQ(shortHelp.iStatus, 0) << shortHelp.sErr;
+    EXPECT_EQ(shortHelp.sOut, RunCli({pszSubcommand, "--help"}).sOut);
+  }
+  const std::string sIn = folder / "in.wav";
+  ASSERT_TRUE(sndtest::Write(sIn, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, {Sine(4000, 9000), Sine(4000, 5000)}));
+  CliResult r = RunCli({"rhythm", sIn, "-o", folder / "out", "--format", "FLAC", "--seed", "1"});
+  ASSERT_EQ(r.iStatus, 0) << r.sErr;
+  EXPECT_EQ(Text(folder / "out").rfind("fLaC", 0), 0u);
+  const auto preset = [&](const std::string& sName, const std::string& sText) {
+    WriteBytes(folder / sName, std::vector<std::uint8_t>(sText.begin(), sText.end()));
+    return folder / sName;
+  };
+  r = RunCli({"rhythm", sIn, "-o", folder / "number.wav", "--preset", preset("n.json", "{\"channel\": 2, \"seed\": 3}")});
+  ASSERT_EQ(r.iStatus, 0) << r.sErr;
+  r = RunCli({"rhythm", sIn, "-o", folder / "word.wav", "--preset", preset("w.json", "{\"channel\": \"2\", \"seed\": 3}")});
+  ASSERT_EQ(r.iStatus, 0) << r.sErr;
+  EXPECT_TRUE(Text(folder / "number.wav") == Text(folder / "word.wav"));
+  r = RunCli({"rhythm", sIn, "-o", folder / "zero.wav", "--preset", preset("z.json", "{\"channel\": 0}")});
+  EXPECT_EQ(r.iStatus, 2);
+  EXPECT_NE(r.sErr.find("\"channel\" should be"), std::string::npos) << r.sErr;
+}
