@@ -256,7 +256,8 @@ TEST(CliGroove, ChannelMapAndTagsAreCarriedOver) {
     instrument.loops[0] = {SF_LOOP_FORWARD, 100, 30000, 0};
     ASSERT_EQ(sf_command(pFile, SFC_SET_INSTRUMENT, &instrument, sizeof instrument), SF_TRUE);
     std::vector<int> frames(6 * 44100);
-    for (std::size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<int>((i * 2654435761u) >> 8) - (1 << 23);
+    for (std::size_t i = 0; i < frames.size(); ++i)  // 24-bit noise at 32-bit scale
+      frames[i] = (static_cast<int>(((i * 2654435761u) & 0xFFFFFFFFu) >> 8) - (1 << 23)) * 256;
     ASSERT_EQ(sf_writef_int(pFile, frames.data(), 44100), 44100);
     sf_close(pFile);
   }
