@@ -19,7 +19,8 @@ CliArguments::CliArguments(const std::vector<CliOption>& options, int argc, char
       continue;
     }
     const std::size_t iEq = sWord.find('=');
-    const std::string sName = sWord.substr(0, iEq);
+    // -h is --help wherever --help is known, as at the top level.
+    const std::string sName = sWord == "-h" ? "--help" : sWord.substr(0, iEq);
     const CliOption* pOption = nullptr;
     for (const CliOption& option : options)
       if (sName == option.pszName) pOption = &option;

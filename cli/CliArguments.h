@@ -14,6 +14,7 @@ struct CliOption {
 
 // The words after a subcommand's name: options (each "--name value" or "--name=value"; a repeated one
 // keeps its last value), and positional words ("-" alone is one: standard input). "--" ends the options.
+// "-h" stands for "--help".
 // Every reader returns false on a usage error and leaves its text in Error().
 class CliArguments {
  public:

@@ -60,7 +60,9 @@ int RunCreate(int argc, char** argv, TConsoleMessages&) {
   args.Count("--rate", 1, 1000000, iRate);
   OutputChoice output;
   if (args.IsValid() && args.Has("-o")) ReadOutputChoice(args, *args.Value("-o"), output);
-  if (args.IsValid()) SeedProcess(args);
+  std::optional<std::uint32_t> seed;
+  if (args.IsValid()) SeedProcess(args, seed);
+  output.uStreamSerial = StreamSerialOf(seed.value_or(0));
   if (!args.IsValid()) return UsageError("create", args.Error(), kUsage);
 
   const double dDuration = fDuration, dFreq = fFreq, dBand = fBand, dRate = static_cast<double>(iRate);

@@ -26,18 +26,28 @@ bool NoteValue(const std::string& sNote, double& dWholeNotes) {
 }
 
 MusicalTimeResult ReadMusicalTime(CliArguments& args, float& fPeriod) {
+  MusicalTempo tempo;
+  return ReadMusicalTime(args, fPeriod, tempo);
+}
+
+MusicalTimeResult ReadMusicalTime(CliArguments& args, float& fPeriod, MusicalTempo& tempo) {
   if (!args.Has("--bpm")) {
+    if (args.Has("--period")) tempo.bpm.reset();
     if (args.Has("--note")) args.Fail("--note needs --bpm");
     return args.IsValid() ? MusicalTimeResult::Ok : MusicalTimeResult::UsageError;
   }
   if (args.Has("--period")) args.Fail("--bpm and --period exclude each other");
   float fBpm = 0;
   args.Number("--bpm", fBpm);
+  const std::string* pNote = args.Value("--note");
+  const std::string sNote = pNote ? *pNote : tempo.sNote;
   double dNote = 0.25;
-  if (const std::string* pNote = args.Value("--note"); pNote && !NoteValue(*pNote, dNote))
-    args.Fail("--note: " + QuotedText(*pNote) + " is not 1, 1/2, 1/4, 1/8, 1/16 or 1/32 (with t or . after it)");
+  if (!NoteValue(sNote, dNote))
+    args.Fail("--note: " + QuotedText(sNote) + " is not 1, 1/2, 1/4, 1/8, 1/16 or 1/32 (with t or . after it)");
   if (!args.IsValid()) return MusicalTimeResult::UsageError;
   if (!(fBpm > 0) || !std::isfinite(fBpm)) return MusicalTimeResult::WrongBpm;
   fPeriod = static_cast<float>(240.0 / fBpm * dNote);
+  tempo.bpm = fBpm;
+  tempo.sNote = sNote;
   return MusicalTimeResult::Ok;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/Resample.h"
 #include "cli/TConsoleProgressBar.h"
 #include "platform/TMessages.h"
 #include "rhythm/RhythmCommand.h"
@@ -59,8 +60,18 @@ bool FullResolutionPass(std::int64_t k, const RhythmSettings& settings, const Ou
   if (eOutcome == RhythmOutcome::NotFinite) SayNotFinite();
   if (eOutcome != RhythmOutcome::Done) return false;
 
-  std::vector<const float*> pointers(ppOut.begin(), ppOut.end());
-  auto pFrames = std::make_unique<ResultFrames<float>>(pointers, static_cast<std::int64_t>(nFrames), output,
+  int iRate = planar.iRate;
+  if (k == settings.iPasses && output.iRate != 0) {
+    std::string sReason;
+    if (!ResampleChannels(out, planar.iRate, output.iRate, sReason)) {
+      Messages().ErrorBox(sReason);
+      return false;
+    }
+    iRate = output.iRate;
+  }
+  std::vector<const float*> pointers;
+  for (const std::vector<float>& channel : out) pointers.push_back(channel.data());
+  auto pFrames = std::make_unique<ResultFrames<float>>(pointers, static_cast<std::int64_t>(out[0].size()), output,
                                                        DitherSeed(settings));
   if (!pFrames->IsUsable()) {
     SaySilent(k);
@@ -68,6 +79,7 @@ bool FullResolutionPass(std::int64_t k, const RhythmSettings& settings, const Ou
   } else if (k == settings.iPasses) {
     result.channels = std::move(out);  // the arrays themselves move: pFrames still reads them
     result.pFrames = std::move(pFrames);
+    result.iRate = iRate;
   } else {
     for (int ch = 0; ch < nChannels; ++ch) std::copy(out[ch].begin(), out[ch].end(), planar.channels[ch].begin());
   }

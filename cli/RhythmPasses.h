@@ -15,14 +15,16 @@ struct RhythmResult {
   // before the last pass when that pass was silent.
   InputSound sound;
   std::vector<std::vector<float>> channels;      // the last pass's full-resolution results, when it gave some
-  std::unique_ptr<ResultFrames<float>> pFrames;  // and their samples at the output's depth
+  std::unique_ptr<ResultFrames<float>> pFrames;  // and their samples at the output's depth and rate
+  int iRate = 0;                                 // the rate of channels and pFrames
   SeamlessCo envelope{kEnvelopePoints, 0.5};     // after the last pass, seam included
 };
 
 // Runs the settings' passes over the sound, each on the one before's result: the window's pass on its
 // 16-bit signal for as long as a 16-bit result at peak level is what the next pass or the output takes,
 // the full-resolution pass otherwise. A silent pass is said and leaves the sound as it was. False after a
-// message (a refusal of the command, or a result that is not finite).
+// message (a refusal of the command, or a result that is not finite). The last pass's results are
+// resampled to the output's rate when it has one.
 bool RunRhythmPasses(const RhythmSettings& settings, const OutputChoice& output, InputSound sound,
                      RhythmResult& result);
 // The same without the progress bar on a terminal, for callers whose users see none (the Python module).

@@ -108,6 +108,53 @@ const PresetKey kKeys[] = {
        return true;
      },
      WriteInputFloat<&RhythmCommandInput::fPeriod>},
+    {"bpm",
+     [](const json& value, RhythmSettings& s, std::string& sShould) {
+       sShould = "a number of beats a minute above 0 within the single-precision range";
+       float f = 0;
+       if (!ReadFloat(value, f) || !(f > 0)) return false;
+       s.tempo.bpm = f;
+       return true;
+     },
+     [](const RhythmSettings& s, json& value) {
+       if (s.tempo.bpm) value = static_cast<double>(*s.tempo.bpm);
+       return s.tempo.bpm.has_value();
+     }},
+    {"note",
+     [](const json& value, RhythmSettings& s, std::string& sShould) {
+       sShould = "one of \"1\", \"1/2\", \"1/4\", \"1/8\", \"1/16\", \"1/32\", with \"t\" or \".\" after it";
+       double dNote = 0;
+       if (!value.is_string() || !NoteValue(value.get<std::string>(), dNote)) return false;
+       s.tempo.sNote = value.get<std::string>();
+       return true;
+     },
+     [](const RhythmSettings& s, json& value) {
+       value = s.tempo.sNote;
+       return s.tempo.bpm.has_value();
+     }},
+    {"timing",
+     [](const json& value, RhythmSettings& s, std::string& sShould) {
+       sShould = "\"drift\" or \"grid\"";
+       if (!value.is_string()) return false;
+       const std::string sWord = value.get<std::string>();
+       if (sWord == "drift") s.input.eTiming = PeriodTiming::Drift;
+       else if (sWord == "grid") s.input.eTiming = PeriodTiming::Grid;
+       else return false;
+       return true;
+     },
+     [](const RhythmSettings& s, json& value) {
+       value = s.input.eTiming == PeriodTiming::Grid ? "grid" : "drift";
+       return true;
+     }},
+    {"depth",
+     [](const json& value, RhythmSettings& s, std::string& sShould) {
+       sShould = "a percentage from 0 to 1000";
+       float f = 0;
+       if (!ReadFloat(value, f) || !(f >= 0 && f <= kMaxDepthPct)) return false;
+       s.input.fDepthPct = f;
+       return true;
+     },
+     WriteInputFloat<&RhythmCommandInput::fDepthPct>},
     {"max_delay_ms", ReadInputFloat<&RhythmCommandInput::fMaxDelayMs>,
      WriteInputFloat<&RhythmCommandInput::fMaxDelayMs>},
     {"time_dev_pct", ReadInputFloat<&RhythmCommandInput::fTimeDevPct>,
@@ -140,9 +187,14 @@ const PresetKey kKeys[] = {
     {"channel",
      [](const json& value, RhythmSettings& s, std::string& sShould) {
        sShould = kChannelWords;
+       // A channel number may be written as a number too.
+       std::string sWord;
+       if (value.is_number_unsigned()) sWord = std::to_string(value.get<std::uint64_t>());
+       else if (value.is_string()) sWord = value.get<std::string>();
+       else return false;
        ChannelRequest request;
-       if (!value.is_string() || !ChannelRequestFromWord(value.get<std::string>(), request)) return false;
-       s.sChannel = value.get<std::string>();
+       if (!ChannelRequestFromWord(sWord, request)) return false;
+       s.sChannel = sWord;
        return true;
      },
      [](const RhythmSettings& s, json& value) {
@@ -160,9 +212,19 @@ const PresetKey kKeys[] = {
        return true;
      },
      [](const RhythmSettings& s, json& value) {
+       if (s.output.sBits.empty()) return false;  // the input's depth, not known before the input is read
        if (s.output.sBits == "float") value = s.output.sBits;
        else value = std::stoi(s.output.sBits);
        return true;
+     }},
+    {"rate",
+     [](const json& value, RhythmSettings& s, std::string& sShould) {
+       sShould = "a whole number of Hz from 1 to 1000000";
+       return ReadWhole(value, 1, 1000000, s.output.iRate);
+     },
+     [](const RhythmSettings& s, json& value) {
+       value = s.output.iRate;
+       return s.output.iRate != 0;
      }},
     {"normalize",
      [](const json& value, RhythmSettings& s, std::string& sShould) {
@@ -310,10 +372,17 @@ PresetReadResult ReadPresetObject(const json& preset, const std::string& sPrefix
 }
 
 std::string PresetText(const RhythmSettings& settings) {
+  std::set<std::string> keys;
+  for (const PresetKey& key : kKeys) keys.insert(key.pszName);
+  return PresetText(settings, keys);
+}
+
+std::string PresetText(const RhythmSettings& settings, const std::set<std::string>& keys) {
   // One key a line, each value on its line, so that two presets compare line by line.
   std::string sText = "{";
   const char* pszSeparator = "\n";
   for (const PresetKey& key : kKeys) {
+    if (!keys.count(key.pszName)) continue;
     json value;
     if (!key.fnWrite(settings, value)) continue;
     sText += pszSeparator;

@@ -1,17 +1,20 @@
 #pragma once
 
 #include <nlohmann/json_fwd.hpp>
+#include <set>
 #include <string>
 
 #include "cli/RhythmSettings.h"
 #include "platform/FileOutcome.h"
 
 // Preset files: the settings of a rhythm run as one JSON object, e.g.
-//   {"tamborel_preset": 1, "kind": "Amp+Det", "period": 0.25, "max_delay_ms": 100.0, "time_dev_pct": 10.0,
+//   {"tamborel_preset": 1, "kind": "Amp+Det", "period": 0.25, "bpm": 240.0, "note": "1/4", "timing": "grid",
+//    "max_delay_ms": 100.0, "time_dev_pct": 10.0,
 //    "magn_dev_pct": 10.0, "mod_freq": 100.0, "mod_band": 40.0, "passes": 1, "seed": 1234567,
 //    "channel": "all", "bits": 16, "normalize": "peak", "dither": false, "envelope": [370 numbers]}
 // The numbers that are typed as text elsewhere hold the single-precision values the run used, written in
-// full double precision, so that reading them back gives the same bits.
+// full double precision, so that reading them back gives the same bits. "bpm" and "note" are there when
+// the period came from a tempo; "timing" absent is "drift", the law of the presets written before it.
 
 enum class PresetReadResult {
   Ok,
@@ -30,3 +33,5 @@ PresetReadResult ReadPresetObject(const nlohmann::json& preset, const std::strin
 
 // The settings as a preset file's text (every key; the seed only when there is one).
 std::string PresetText(const RhythmSettings& settings);
+// Only the keys named (those that hold a value), in the file's order.
+std::string PresetText(const RhythmSettings& settings, const std::set<std::string>& keys);

@@ -5,11 +5,13 @@
 #include <string>
 
 #include "cli/PendingFiles.h"
+#include "cli/Resample.h"
 #include "cli/RhythmPreset.h"
 #include "cli/SoundFiles.h"
 #include "cli/SoundOutput.h"
 #include "platform/SafeFileWriter.h"
 #include "signal/WaveSignal.h"
+#include "soundfile/SoundMetadata.h"
 
 namespace {
 
@@ -18,24 +20,40 @@ namespace {
 class ResultSound {
  public:
   ResultSound(const RhythmRun& run, RhythmResult& result) : m_Output(run.output), m_Result(result) {
+    m_Output.pMetadata = &result.sound.metadata;
     PlanarSound& planar = result.sound.planar;
-    if (!result.sound.pSignal && !result.pFrames) {
+    m_iRate = planar.iRate;
+    m_nFrames = planar.Frames();
+    if (result.pFrames) {
+      m_iRate = result.iRate;
+      m_nFrames = static_cast<std::int64_t>(result.channels[0].size());
+    } else if (!result.sound.pSignal) {  // the sound as it was, at the output's rate
+      if (m_Output.iRate != 0 && ResampleChannels(planar.channels, planar.iRate, m_Output.iRate, m_sFailure)) {
+        m_iRate = planar.iRate = m_Output.iRate;
+        m_nFrames = planar.Frames();
+      }
       std::vector<const double*> channels;
       for (const std::vector<double>& channel : planar.channels) channels.push_back(channel.data());
-      m_pKept = std::make_unique<ResultFrames<double>>(channels, planar.Frames(), run.output,
-                                                       DitherSeed(run.settings));
+      m_pKept = std::make_unique<ResultFrames<double>>(channels, m_nFrames, run.output, DitherSeed(run.settings));
     }
+    // Cue points and loops stay on their samples.
+    const int iInputRate = result.sound.pSignal ? result.sound.pSignal->GetSampleRate() : run.iInputRate;
+    if (iInputRate > 0 && m_iRate != iInputRate)
+      SoundMetadataIo::ScalePositions(result.sound.metadata, static_cast<double>(m_iRate) / iInputRate);
   }
 
   // To a file's writer, or to standard output (after its own message on a failure) when there is none.
   bool Put(SafeFileWriter* pWriter, std::string& sReason) {
     if (WaveSignal* pSignal = m_Result.sound.pSignal.get())
       return pWriter ? pSignal->SaveTo(*pWriter) : SaveSound("-", *pSignal);
-    const PlanarSound& planar = m_Result.sound.planar;
+    if (!m_sFailure.empty()) {
+      sReason = m_sFailure;
+      return false;
+    }
+    const int nChannels = m_Result.sound.planar.Channels();
     FrameSource& frames = m_pKept ? static_cast<FrameSource&>(*m_pKept) : *m_Result.pFrames;
-    if (pWriter)
-      return WriteSoundTo(*pWriter, m_Output, planar.iRate, planar.Channels(), planar.Frames(), frames, sReason);
-    return WriteSound("-", m_Output, planar.iRate, planar.Channels(), planar.Frames(), frames);
+    if (pWriter) return WriteSoundTo(*pWriter, m_Output, m_iRate, nChannels, m_nFrames, frames, sReason);
+    return WriteSound("-", m_Output, m_iRate, nChannels, m_nFrames, frames);
   }
 
   std::int64_t Clipped() const {
@@ -44,9 +62,12 @@ class ResultSound {
   }
 
  private:
-  const OutputChoice& m_Output;
+  OutputChoice m_Output;
   RhythmResult& m_Result;
   std::unique_ptr<ResultFrames<double>> m_pKept;
+  int m_iRate = 0;
+  std::int64_t m_nFrames = 0;
+  std::string m_sFailure;  // why the kept sound could not be resampled
 };
 
 }  // namespace

@@ -13,6 +13,7 @@ struct EnvelopeSource {
     File,         // --envelope FILE
     TestPattern,  // --test-envelope
     Shape,        // --shape NAME
+    Groove,       // --groove LOOP: the loop's levels at the run's period, used as they stand
   };
   Origin eOrigin = Origin::Settings;
   std::string sFile;
@@ -27,4 +28,5 @@ struct RhythmRun {
   std::string sPresetFile;     // --write-preset; likewise
   EnvelopeSource envelope;
   OutputChoice output;         // the settings' output words in the output's container
+  int iInputRate = 0;          // the input's rate, once it is read
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/ChannelRequest.h"
+#include "cli/MusicalTime.h"
 #include "cli/OutputChoice.h"
 #include "rhythm/RhythmCommand.h"
 
@@ -14,17 +15,21 @@
 // kept anywhere else could not slip out of the preset. The thread count is held for the pass but is no
 // preset key: it never changes a bit.
 struct RhythmSettings {
-  RhythmCommandInput input;           // period, max. delay, deviations, kind; the pass's threads
+  RhythmCommandInput input;           // period, timing, max. delay, deviations, kind; the pass's threads
+  MusicalTempo tempo;                 // the tempo the period came from, when it came from one
   float fModFreq = 100, fModBand = 40;  // the Model dialog's values, Hz
   std::int64_t iPasses = 1;
   std::optional<std::uint32_t> seed;  // absent until drawn or given
   std::string sChannel = "all";       // the word --channel takes (a one-channel file ignores it)
   std::vector<double> envelope;       // every point, seam included, before the first pass; empty: not chosen yet
-  OutputWords output;                 // how the result is written
+  OutputWords output{""};             // how the result is written; its depth the input's until given
 };
 
 // The envelope of the command line: the strip's 369 editable points and the seam.
 constexpr int kEnvelopePoints = 369;
+
+// The deepest gain law a run may ask for, percent.
+constexpr float kMaxDepthPct = 1000;
 
 // The most passes a run may ask for.
 constexpr std::int64_t kMaxPasses = 1000000;

@@ -5,6 +5,7 @@
 #include "cli/RhythmPasses.h"
 #include "cli/RhythmResultFiles.h"
 #include "cli/SoundInput.h"
+#include "cli/SoundOutput.h"
 #include "cli/StartingEnvelope.h"
 #include "cli/Subcommands.h"
 #include "signal/WaveSignal.h"
@@ -12,11 +13,19 @@
 int RunRhythm(int argc, char** argv, TConsoleMessages& messages) {
   RhythmRun run;
   if (const std::optional<int> status = ReadRhythmOptions(argc, argv, run)) return *status;
-  if (!ChooseStartingEnvelope(run.envelope, run.settings.envelope)) return ecBadInput;
+  if (!ChooseStartingEnvelope(run.envelope, run.settings.input.fPeriod, &messages, run.settings.envelope)) return ecBadInput;
   ChannelRequest channel;
   ChannelRequestFromWord(run.settings.sChannel, channel);
   InputSound sound;
   if (!LoadInputSound(run.sIn, messages, channel, sound)) return ecBadInput;
+  FollowInputDepth(DepthOfInput(sound.sSubtype), run.output, run.settings.output);
+  const int iInputRate = run.iInputRate = sound.pSignal ? sound.pSignal->GetSampleRate() : sound.planar.iRate;
+  FollowInputRate(iInputRate, run.output);
+  const int nChannels = sound.pSignal ? 1 : sound.planar.Channels();
+  run.output.pMetadata = &sound.metadata;
+  if (!CheckSoundOutput(run.sOut, run.output, run.output.iRate ? run.output.iRate : iInputRate, nChannels))
+    return ecBadInput;
+  run.output.pMetadata = nullptr;  // the result's own, once the sound is there
   RhythmResult result;
   if (!RunRhythmPasses(run.settings, run.output, std::move(sound), result)) return ecBadInput;
   return WriteRhythmResult(run, result) ? ecOk : ecBadInput;

@@ -5,7 +5,9 @@
 
 #include "cli/ChannelRequest.h"
 #include "soundfile/PlanarSound.h"
+#include "soundfile/SoundFileInfo.h"
 #include "soundfile/SoundFileReader.h"
+#include "soundfile/SoundMetadata.h"
 
 class TConsoleMessages;
 class WaveSignal;
@@ -17,6 +19,8 @@ class WaveSignal;
 struct InputSound {
   std::unique_ptr<WaveSignal> pSignal;  // when the WAV reader read the file
   PlanarSound planar;                   // otherwise
+  std::string sSubtype = "pcm16";       // the file's sample coding, in SoundFileInfo's words
+  SoundMetadata metadata;               // its channel map and tags, to be carried to the output
 };
 
 // sIn is a path or "-" (standard input). False after a message: the WAV reader's own, or "Can not load
@@ -27,6 +31,7 @@ bool LoadInputSound(const std::string& sIn, TConsoleMessages& messages, const Ch
 // The window's 16-bit samples as planar doubles (one channel, integer values).
 PlanarSound PlanarFromSignal(WaveSignal& signal);
 
-// "Can not load NAME" with its cause: the reader's, unless libsndfile only knew no such format and the
-// WAV reader found a plainer cause (sWaveCause, "not a WAV file").
+// "Can not load NAME" with its cause: the reader's; when libsndfile only knows no such format, "format not
+// recognised", or the WAV reader's cause (sWaveCause, "not a WAV file") for a file whose header claims to be
+// WAV.
 void ReportCannotLoad(const char* pszPath, const SoundFileReader::ReadFailure& failure, const std::string& sWaveCause);

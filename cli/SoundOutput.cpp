@@ -97,6 +97,8 @@ SoundFileLayout LayoutOf(const OutputChoice& choice, int iRate, int nChannels, s
   layout.iRate = iRate;
   layout.nChannels = nChannels;
   layout.nFrames = nFrames;
+  layout.uStreamSerial = choice.uStreamSerial;
+  layout.pMetadata = choice.pMetadata;
   return layout;
 }
 
@@ -143,6 +145,15 @@ bool WriteSound(const std::string& sOut, const OutputChoice& choice, int iRate, 
   const FileOutcome outcome = writer.Commit();
   if (!outcome) ReportCannotCreate(sOut, outcome.sCause);
   return outcome.bOk;
+}
+
+bool CheckSoundOutput(const std::string& sOut, const OutputChoice& choice, int iRate, int nChannels) {
+  if (IsWindowProgramRoute(choice, nChannels, 0)) return true;
+  std::string sReason;
+  if (SoundFileWriter::CanWrite(LayoutOf(choice, iRate, nChannels, 0), sReason)) return true;
+  if (sOut == "-") ReportCannotCreateStandardOutput(FileOutcome::Refused(sReason));
+  else ReportCannotCreate(sOut, sReason);
+  return false;
 }
 
 void WarnClipped(std::int64_t nClipped) {

@@ -21,5 +21,9 @@ bool WriteSound(const std::string& sOut, const OutputChoice& choice, int iRate, 
 bool WriteSoundTo(SafeFileWriter& writer, const OutputChoice& choice, int iRate, int nChannels,
                   std::int64_t nFrames, FrameSource& frames, std::string& sReason);
 
+// Whether the output can be written as chosen (container, depth, rate, channels), before any work is done;
+// false after "Can not create NAME" with the reason.
+bool CheckSoundOutput(const std::string& sOut, const OutputChoice& choice, int iRate, int nChannels);
+
 // "Warning: N samples clipped" on stderr when N is not 0.
 void WarnClipped(std::int64_t nClipped);

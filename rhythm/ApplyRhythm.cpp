@@ -17,6 +17,7 @@
 #include "rhythm/CInterpolator.h"
 #include "rhythm/Deviate.h"
 #include "rhythm/MeanResidue.h"
+#include "rhythm/PeriodTiming.h"
 #include "rhythm/RecentPeak.h"
 #include "rhythm/RhythmInOrder.h"
 #include "rhythm/SeamlessCo.h"
@@ -87,7 +88,8 @@ __attribute__((always_inline)) inline void FillA(const PassInputs<T>& in, const 
 // The gain of samples [c0, c1): a held A is the A that set the held gain, so recomputing pow from it gives
 // the held gain's very bits; runs of one A reuse the last result.
 template <class T>
-__attribute__((always_inline)) inline void FillGains(const Slice& slice, int c0, int c1, Scratch<T>& sc) {
+__attribute__((always_inline)) inline void FillGains(const Slice& slice, int c0, int c1, double dDepth,
+                                                    Scratch<T>& sc) {
   const int iUnitEnd = slice.iStart + slice.iUnit;
   std::uint64_t uLastA = 0;
   double dLastGain = 1;
@@ -101,7 +103,7 @@ __attribute__((always_inline)) inline void FillGains(const Slice& slice, int c0,
     const double dA = sc.dA[q];
     const std::uint64_t uA = std::bit_cast<std::uint64_t>(dA);
     if (!bHave || uA != uLastA) {
-      dLastGain = RhythmGain(dA);
+      dLastGain = RhythmGain(dA, dDepth);
       uLastA = uA;
       bHave = true;
     }
@@ -118,7 +120,7 @@ __attribute__((always_inline)) inline void EvaluateRangeBody(const PassInputs<T>
   const int n = c1 - c0;
   const int iKind = in.params.iKind;
   FillA(in, slice, c0, c1, iSeg, dRunA, sc);
-  if (iKind != rkDetonation) FillGains(slice, c0, c1, sc);
+  if (iKind != rkDetonation) FillGains(slice, c0, c1, in.params.dDepth, sc);
   const double D = in.params.dMaxDelay;
   const double* pGain = sc.dGain;
   if (iKind == rkDetonation || iKind == rkAmpDet) {
@@ -307,7 +309,8 @@ void RunPass(const T* pControl, const T* const* ppChannels, int nChannels, int n
 
   // Start of the pass, in this order: period, magnitude, next magnitude, then the seam.
   SequentialState st;
-  st.dPcur = Deviate(params.dTimeDev, params.dPeriod);
+  st.clock = PeriodClock(params.eTiming, params.dPeriod, params.dTimeDev);
+  st.dPcur = st.clock.First();
   st.dMagCur = Deviate(params.dMagnDev, 1);
   st.dMagNext = Deviate(params.dMagnDev, 1);
   UpdateSeam(envelope, st.dMagCur, st.dMagNext);

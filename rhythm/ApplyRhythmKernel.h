@@ -10,6 +10,12 @@ class CInterpolator;
 // before the library's pow is taken.
 inline double RhythmGain(double dA) { return std::pow(20.0, (dA * 10 - 10) * 0.1); }
 
+// The same law at a depth: 20^((A - 1) x dDepth). Depth 1 is the expression above itself, untouched.
+inline double RhythmGain(double dA, double dDepth) {
+  if (dDepth == 1) return RhythmGain(dA);
+  return std::pow(20.0, (dA * 10 - 10) * 0.1 * dDepth);
+}
+
 // 16-bit samples converted to double, kept from one ReadAtBatch call to the next, for reads that spread too
 // far for one block's own conversion: the Frequency kinds' positions swing by tens of thousands of
 // samples within a block, yet move on slowly, so one conversion serves many blocks. One per thread.

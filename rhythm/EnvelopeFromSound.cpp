@@ -57,6 +57,15 @@ EnvelopeFromSoundResult FromSamples(const Sample* pSamples, std::size_t nSamples
 
 }  // namespace
 
+void LevelsToGainLaw(SeamlessCo& envelope) {
+  const double dLog20 = std::log(20.0);
+  for (int b = 0; b < envelope.GetCount(); ++b) {
+    const double dA = 1 + std::log(envelope[b]) / dLog20;  // log(0) is -inf: the floor
+    envelope[b] = dA < 0 ? 0.0 : (dA > 1 ? 1.0 : dA);
+  }
+  envelope.Redraw();
+}
+
 EnvelopeFromSoundResult EnvelopeFromSound(const std::int16_t* pSamples, std::size_t nSamples, double dPeriodSamples,
                                           SeamlessCo& envelope) {
   return FromSamples(pSamples, nSamples, dPeriodSamples, envelope);

@@ -22,3 +22,8 @@ EnvelopeFromSoundResult EnvelopeFromSound(const std::int16_t* pSamples, std::siz
                                           SeamlessCo& envelope);
 EnvelopeFromSoundResult EnvelopeFromSound(const double* pSamples, std::size_t nSamples, double dPeriodSamples,
                                           SeamlessCo& envelope);
+
+// The editable points, levels relative to the highest (0..1), replaced by the values the rhythm pass's gain
+// law 20^(A - 1) turns back into those levels: A = 1 + log(level) / log(20), clamped to 0..1, so that a
+// level more than 26 dB down sits at 0. The seam keeps its value; the curve is redrawn.
+void LevelsToGainLaw(SeamlessCo& envelope);

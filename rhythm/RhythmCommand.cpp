@@ -63,6 +63,8 @@ RhythmOutcome Prepare(bool bHaveSound, double fs, const RhythmCommandInput& inpu
   params.dMagnDev = input.fMagnDevPct * 0.01;
   params.dMaxDelay = input.fMaxDelayMs * 0.001 * fs;
   params.iKind = input.iKind;
+  params.eTiming = input.eTiming;
+  params.dDepth = input.fDepthPct / 100.0;  // exactly 1 for 100
   params.iThreads = input.iThreads;
   return RhythmOutcome::Done;
 }

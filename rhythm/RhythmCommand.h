@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "rhythm/ChannelLink.h"
+#include "rhythm/PeriodTiming.h"
 #include "source/Generator.h"
 
 class SeamlessCo;
@@ -17,7 +18,9 @@ struct RhythmCommandInput {
   float fMaxDelayMs = 100.0f;  // milliseconds
   float fTimeDevPct = 10.0f;   // percent
   float fMagnDevPct = 10.0f;   // percent
+  float fDepthPct = 100.0f;    // the gain law's depth, percent; the window's is always 100
   int iKind = 2;               // 0..5, the items of "Modulation type"
+  PeriodTiming eTiming = PeriodTiming::Drift;  // the window's law; the command line may choose Grid
   int iThreads = 1;            // threads for the pass, the calling one included; the output is the same for all
 };
 

@@ -55,8 +55,7 @@ int RunInOrder(const PassInputs<T>& in, SequentialState& st, SeamlessCo& envelop
           st.bHeldKnown = true;
         }
         t = t - st.dPcur;
-        st.dT0 = st.dT0 + st.dPcur;
-        st.dPcur = Deviate(prm.dTimeDev, prm.dPeriod);
+        st.clock.Next(st.dT0, st.dPcur);
         st.dMagCur = st.dMagNext;
         st.dMagNext = Deviate(prm.dMagnDev, 1);
         UpdateSeam(envelope, st.dMagCur, st.dMagNext);

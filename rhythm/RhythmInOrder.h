@@ -4,6 +4,7 @@
 
 #include "platform/TProgressWrapper.h"
 #include "rhythm/CInterpolator.h"
+#include "rhythm/PeriodTiming.h"
 #include "rhythm/RhythmParameters.h"
 #include "rhythm/SeamlessCo.h"
 
@@ -32,6 +33,7 @@ struct PassInputs {
 
 // What runs in order: the periods and magnitudes with their draws, the seam and the hold.
 struct SequentialState {
+  PeriodClock clock;
   double dT0 = 0;
   double dPcur = 0;
   double dMagCur = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rhythm/PeriodTiming.h"
+
 // The modulation kinds, in the order of the window's modulation choice.
 enum RhythmKind : int {
   rkAmplitude = 0,   // "Amplitude": gain
@@ -18,6 +20,8 @@ struct RhythmParameters {
   double dMagnDev = 0;   // relative magnitude deviation (percentage * 0.01)
   double dMaxDelay = 0;  // maximum delay D, samples
   int iKind = rkAmplitude;
+  PeriodTiming eTiming = PeriodTiming::Drift;  // how the periods follow each other
+  double dDepth = 1;     // the gain law's depth: gain = 20^((A - 1) x dDepth); 1 is the window's law
   // Threads of the pass, the calling one included: it runs the in-order part and the sum, the others
   // evaluate the per-sample reads and products. Any count gives the same bits.
   int iThreads = 1;

@@ -1,5 +1,8 @@
 #include "soundfile/SoundFileWriter.h"
 
+#include "soundfile/OggSerial.h"
+#include "soundfile/SoundMetadataWrite.h"
+
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,6 +54,9 @@ class BufferedFd {
     return !m_bFailed;
   }
   bool Failed() const { return m_bFailed; }
+  // Ogg pages pass through serial before they are buffered.
+  void SetOggSerial(OggPageSerial* pSerial) { m_pOgg = pSerial; }
+  std::size_t OggPending() const { return m_pOgg ? m_pOgg->Pending() : 0; }
   int Errno() const { return m_iErrno; }
 
   static SF_VIRTUAL_IO Io() {
@@ -63,7 +69,7 @@ class BufferedFd {
     };
     io.seek = [](sf_count_t iOffset, int iWhence, void* p) -> sf_count_t {
       BufferedFd& f = *static_cast<BufferedFd*>(p);
-      if (!f.Drain()) return -1;
+      if (f.OggPending() != 0 || !f.Drain()) return -1;  // a page cut in two cannot be rewritten
       const off_t iAt = lseek(f.m_iFd, iOffset, iWhence);
       if (iAt >= 0) f.m_iPos = iAt;
       return iAt;
@@ -77,9 +83,15 @@ class BufferedFd {
     };
     io.write = [](const void* pData, sf_count_t n, void* p) -> sf_count_t {
       BufferedFd& f = *static_cast<BufferedFd*>(p);
-      return f.Put(static_cast<const char*>(pData), static_cast<std::size_t>(n)) ? n : 0;
+      const char* pBytes = static_cast<const char*>(pData);
+      if (!f.m_pOgg) return f.Put(pBytes, static_cast<std::size_t>(n)) ? n : 0;
+      const auto put = [&f](const char* pPage, std::size_t nPage) { return f.Put(pPage, nPage); };
+      return f.m_pOgg->Put(pBytes, static_cast<std::size_t>(n), put) ? n : 0;
     };
-    io.tell = [](void* p) -> sf_count_t { return static_cast<BufferedFd*>(p)->m_iPos; };
+    io.tell = [](void* p) -> sf_count_t {
+      const BufferedFd& f = *static_cast<BufferedFd*>(p);
+      return f.m_iPos + static_cast<sf_count_t>(f.OggPending());
+    };
     return io;
   }
 
@@ -137,7 +149,8 @@ class BufferedFd {
   std::vector<char> m_Buffer;
   std::vector<char> m_Spare;
   std::future<int> m_Pending;
-  sf_count_t m_iPos = 0;  // libsndfile's position: where the bytes buffered so far end
+  sf_count_t m_iPos = 0;  // where the bytes buffered so far end
+  OggPageSerial* m_pOgg = nullptr;
   bool m_bFailed = false;
   int m_iErrno = 0;
 };
@@ -162,9 +175,39 @@ int BytesPerSample(SampleDepth eDepth) {
   return eDepth == SampleDepth::Pcm16 ? 2 : (eDepth == SampleDepth::Pcm24 ? 3 : 4);
 }
 
+// The format libsndfile is asked for, checked; false with the reason.
+bool FormatOf(const SoundFileLayout& layout, SF_INFO& info, std::string& sReason) {
+  const Container* pContainer = Find(layout.sContainer);
+  if (!pContainer || layout.nChannels < 1 || layout.iRate < 1) {
+    sReason = "no such output";
+    return false;
+  }
+  info.samplerate = layout.iRate;
+  info.channels = layout.nChannels;
+  // A WAV keeps a channel map in the extensible header's channel mask.
+  const bool bMap = layout.pMetadata && static_cast<int>(layout.pMetadata->channelMap.size()) == layout.nChannels;
+  int iMajor = SoundFileWriter::NeedsRf64(layout) ? SF_FORMAT_RF64 : pContainer->iMajor;
+  if (bMap && iMajor == SF_FORMAT_WAV) iMajor = SF_FORMAT_WAVEX;
+  info.format = iMajor | (pContainer->iFixedSubtype ? pContainer->iFixedSubtype : Subtype(layout.eDepth));
+  if (!sf_format_check(&info)) {
+    sReason = "libsndfile cannot write this rate, channel count and depth in " + layout.sContainer;
+    return false;
+  }
+  if (pContainer->iFixedSubtype == SF_FORMAT_OPUS && !SoundFileWriter::IsOpusRate(layout.iRate)) {
+    sReason = "Opus takes the rates 8000, 12000, 16000, 24000 and 48000 only";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 namespace SoundFileWriter {
+
+bool IsOpusRate(int iRate) {
+  return iRate == 8000 || iRate == 12000 || iRate == 16000 || iRate == 24000 || iRate == 48000;
+}
+
 
 bool IsContainer(const std::string& sName) { return Find(sName) != nullptr; }
 
@@ -192,29 +235,56 @@ bool NeedsRf64(const SoundFileLayout& layout) {
   return layout.sContainer == "wav" && layout.nFrames * layout.nChannels * BytesPerSample(layout.eDepth) > kMaxRiffData;
 }
 
-bool Write(int iFd, const SoundFileLayout& layout, FrameSource& source, std::string& sReason) {
-  const Container* pContainer = Find(layout.sContainer);
-  if (!pContainer || layout.nChannels < 1 || layout.iRate < 1) {
-    sReason = "no such output";
-    return false;
-  }
-  const bool bFloat = pContainer->iFixedSubtype != 0 || layout.eDepth == SampleDepth::Float;
+bool CanWrite(const SoundFileLayout& layout, std::string& sReason) {
   SF_INFO info{};
-  info.samplerate = layout.iRate;
-  info.channels = layout.nChannels;
-  const int iMajor = NeedsRf64(layout) ? SF_FORMAT_RF64 : pContainer->iMajor;
-  info.format = iMajor | (pContainer->iFixedSubtype ? pContainer->iFixedSubtype : Subtype(layout.eDepth));
-  if (!sf_format_check(&info)) {
-    sReason = "libsndfile cannot write this rate, channel count and depth in " + layout.sContainer;
+  if (!FormatOf(layout, info, sReason)) return false;
+  // Some refusals come only when libsndfile opens the file (a rate a codec cannot take): it opens one that
+  // keeps nothing.
+  struct Nowhere {
+    sf_count_t iPos = 0, iEnd = 0;
+  } nowhere;
+  SF_VIRTUAL_IO io{};
+  io.get_filelen = [](void* p) -> sf_count_t { return static_cast<Nowhere*>(p)->iEnd; };
+  io.seek = [](sf_count_t iOffset, int iWhence, void* p) -> sf_count_t {
+    Nowhere& n = *static_cast<Nowhere*>(p);
+    n.iPos = iWhence == SEEK_SET ? iOffset : (iWhence == SEEK_CUR ? n.iPos + iOffset : n.iEnd + iOffset);
+    return n.iPos;
+  };
+  io.read = [](void*, sf_count_t, void*) -> sf_count_t { return 0; };
+  io.write = [](const void*, sf_count_t nBytes, void* p) -> sf_count_t {
+    Nowhere& n = *static_cast<Nowhere*>(p);
+    n.iPos += nBytes;
+    if (n.iPos > n.iEnd) n.iEnd = n.iPos;
+    return nBytes;
+  };
+  io.tell = [](void* p) -> sf_count_t { return static_cast<Nowhere*>(p)->iPos; };
+  SNDFILE* pFile = sf_open_virtual(&io, SFM_WRITE, &info, &nowhere);
+  if (!pFile) {
+    sReason = sf_strerror(nullptr);
     return false;
   }
+  sf_close(pFile);
+  return true;
+}
+
+bool Write(int iFd, const SoundFileLayout& layout, FrameSource& source, std::string& sReason) {
+  SF_INFO info{};
+  if (!FormatOf(layout, info, sReason)) return false;
+  const bool bFloat = (info.format & SF_FORMAT_SUBMASK) != SF_FORMAT_PCM_16 &&
+                      (info.format & SF_FORMAT_SUBMASK) != SF_FORMAT_PCM_24 &&
+                      (info.format & SF_FORMAT_SUBMASK) != SF_FORMAT_PCM_32;
   BufferedFd buffered(iFd);
+  OggPageSerial oggSerial(layout.uStreamSerial);
+  if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG) buffered.SetOggSerial(&oggSerial);
   SF_VIRTUAL_IO io = BufferedFd::Io();
   SNDFILE* pFile = sf_open_virtual(&io, SFM_WRITE, &info, &buffered);
   if (!pFile) {
     sReason = sf_strerror(nullptr);
     return false;
   }
+  // The PEAK chunk holds the time of writing.
+  sf_command(pFile, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+  if (layout.pMetadata) SoundMetadataIo::Apply(pFile, layout.nChannels, *layout.pMetadata);
   bool bOk = true;
   std::vector<std::int32_t> ints(bFloat ? 0 : static_cast<std::size_t>(kPieceFrames) * layout.nChannels);
   std::vector<float> floats(bFloat ? static_cast<std::size_t>(kPieceFrames) * layout.nChannels : 0);
@@ -234,6 +304,10 @@ bool Write(int iFd, const SoundFileLayout& layout, FrameSource& source, std::str
   if ((sf_close(pFile) != 0 || !buffered.Drain()) && bOk) {
     bOk = false;
     sReason = buffered.Failed() ? std::strerror(buffered.Errno()) : "the file could not be finished";
+  }
+  if (bOk && buffered.OggPending() != 0) {
+    bOk = false;
+    sReason = "the Ogg stream ends in a broken page";
   }
   return bOk;
 }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+struct SoundMetadata;
+
 // The depth of written samples.
 enum class SampleDepth { Pcm16, Pcm24, Pcm32, Float };
 
@@ -24,6 +26,8 @@ struct SoundFileLayout {
   int iRate = 44100;
   int nChannels = 1;
   std::int64_t nFrames = 0;
+  std::uint32_t uStreamSerial = 0;  // the serial every page of an Ogg output carries
+  const SoundMetadata* pMetadata = nullptr;  // the input's, carried over where the container holds it
 };
 
 namespace SoundFileWriter {
@@ -37,12 +41,20 @@ bool HasDepth(const std::string& sContainer);
 // Whether the container holds the depth (FLAC: 16 or 24 bits).
 bool HoldsDepth(const std::string& sContainer, SampleDepth eDepth);
 
+// Whether Opus takes the rate.
+bool IsOpusRate(int iRate);
+
+// Whether Write would take the layout (container, depth, rate and channels); false with the reason.
+bool CanWrite(const SoundFileLayout& layout, std::string& sReason);
+
 // Whether the output is a WAV whose data would pass what a RIFF size field holds (4 GB, less room for the
 // header): Write makes it RF64.
 bool NeedsRf64(const SoundFileLayout& layout);
 
-// Writes the sound through iFd, which must be open for writing on an empty regular file (libsndfile seeks
-// back to finish the header). A WAV whose data would pass 4 GB is written as RF64. False with
+// Writes the sound through iFd, which must be open for writing on an empty regular file
+// (libsndfile seeks back to finish the header). A WAV whose data would pass 4 GB is written as RF64. No time
+// of writing goes into the file (float WAV and AIFF get no PEAK chunk) and an Ogg stream has the layout's
+// serial, so that the same sound gives the same bytes. False with
 // libsndfile's reason; the descriptor stays open either way.
 bool Write(int iFd, const SoundFileLayout& layout, FrameSource& source, std::string& sReason);
 

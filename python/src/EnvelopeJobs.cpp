@@ -42,11 +42,11 @@ py::array EnvelopeFromSoundJob(const py::array& samples, std::int64_t iRate, con
                                const py::handle& bpm, const py::handle& note, const py::handle& channel) {
   const SamplesView view = ViewSamples(samples);
   const int iCheckedRate = CheckedRate(iRate);
-  int iChannel = 0;
+  int iChannel = -1;  // the channels' sum, as the command line's --channel all
   if (!channel.is_none()) {
     iChannel = py::isinstance<py::str>(channel) ? ChannelIndex(channel.cast<std::string>()) : -1;
-    if (iChannel < 0 || iChannel > 1)
-      throw py::value_error("channel: " + std::string(py::repr(channel)) + " is neither left nor right");
+    if (iChannel < 0 || iChannel >= view.nChannels)
+      throw py::value_error("channel: " + std::string(py::repr(channel)) + " is none of the sound's channels");
   }
   if (!note.is_none() && bpm.is_none()) throw py::value_error("note needs bpm");
   if (!bpm.is_none() && !period.is_none()) throw py::value_error("bpm and period exclude each other");
@@ -58,18 +58,20 @@ py::array EnvelopeFromSoundJob(const py::array& samples, std::int64_t iRate, con
   EnvelopeFromSoundResult eResult;
   {
     py::gil_scoped_release release;
-    const int iColumn = view.nChannels == 1 ? 0 : iChannel;
+    // As the command line reads a loop: full resolution in 16-bit units, one channel or the sum of all.
     const double dPeriodSamples = static_cast<double>(fPeriod) * iCheckedRate;
     const std::size_t n = static_cast<std::size_t>(view.nFrames);
-    if (view.eType == SamplesView::Type::Int16) {  // the WAV reader's samples, as the command line reads them
-      std::vector<std::int16_t> sound(n);
-      for (std::size_t i = 0; i < n; ++i) sound[i] = static_cast<std::int16_t>(view.At(static_cast<std::int64_t>(i), iColumn));
-      eResult = EnvelopeFromSound(sound.data(), n, dPeriodSamples, envelope);
-    } else {
-      std::vector<double> sound(n);
-      for (std::size_t i = 0; i < n; ++i) sound[i] = view.At(static_cast<std::int64_t>(i), iColumn);
-      eResult = EnvelopeFromSound(sound.data(), n, dPeriodSamples, envelope);
+    std::vector<double> sound(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto k = static_cast<std::int64_t>(i);
+      if (iChannel >= 0) {
+        sound[i] = view.At(k, iChannel);
+      } else {
+        for (int ch = 0; ch < view.nChannels; ++ch) sound[i] += view.At(k, ch);
+      }
     }
+    eResult = EnvelopeFromSound(sound.data(), n, dPeriodSamples, envelope);
+    if (eResult == EnvelopeFromSoundResult::Ok) LevelsToGainLaw(envelope);
   }
   if (eResult != EnvelopeFromSoundResult::Ok) throw py::value_error(FromSoundFailure(eResult, envelope));
   return PointsOf(envelope);
@@ -91,7 +93,7 @@ py::array EnvelopeJob(const py::handle& source) {
   {
     py::gil_scoped_release release;
     CoreSession session;
-    if (!ChooseStartingEnvelope(chosen, points)) sFailure = session.Text();
+    if (!ChooseStartingEnvelope(chosen, 1.0f, nullptr, points)) sFailure = session.Text();
   }
   if (!sFailure.empty()) throw py::value_error(sFailure);
   return py::array_t<double>(static_cast<py::ssize_t>(points.size()), points.data());

@@ -40,7 +40,7 @@ void WritePresetJob(const std::string& sPath, const py::dict& keywords) {
     py::gil_scoped_release release;
     CoreSession session;
     // Every setting a run would start from, as --write-preset writes them: the envelope always.
-    if (!ChooseStartingEnvelope(request.envelope, request.settings.envelope)) {
+    if (!ChooseStartingEnvelope(request.envelope, request.settings.input.fPeriod, nullptr, request.settings.envelope)) {
       sFailure = session.Text();
     } else {
       const std::string sText = PresetText(request.settings);

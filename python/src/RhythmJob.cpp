@@ -1,5 +1,6 @@
 #include <random>
 
+#include "cli/OutputChoice.h"
 #include "cli/ResultFrames.h"
 #include "cli/RhythmPasses.h"
 #include "cli/StartingEnvelope.h"
@@ -52,10 +53,11 @@ py::array RhythmJob(const py::array& samples, std::int64_t iRate, const py::dict
   {
     py::gil_scoped_release release;
     InputSound sound = SoundFromSamples(view, iCheckedRate, channel);
+    FollowInputDepth(DepthOfInput(sound.sSubtype), request.output, request.settings.output);
     RhythmResult result;
     {
       CoreSession session;
-      bool bOk = ChooseStartingEnvelope(request.envelope, request.settings.envelope);
+      bool bOk = ChooseStartingEnvelope(request.envelope, request.settings.input.fPeriod, nullptr, request.settings.envelope);
       if (bOk) {
         if (!request.settings.seed) request.settings.seed = static_cast<std::uint32_t>(std::random_device()());
         RandomSource::Seed(*request.settings.seed);

@@ -129,6 +129,9 @@ void CheckChannel(const SamplesView& view, const ChannelRequest& request) {
 
 InputSound SoundFromSamples(const SamplesView& view, int iRate, const ChannelRequest& request) {
   InputSound sound;
+  // The subtype a file of these samples would have, whose depth the result follows unless bits is given.
+  sound.sSubtype = view.eType == SamplesView::Type::Int16 ? "pcm16"
+                   : view.eType == SamplesView::Type::Float64 ? "float64" : "float32";
   const int nChannels = view.nChannels;
   const bool bOnePicked = request.eUse == ChannelUse::One && nChannels == 2 && request.iChannel <= 1;
   if (view.eType == SamplesView::Type::Int16 && (nChannels == 1 || bOnePicked)) {

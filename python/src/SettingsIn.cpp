@@ -134,9 +134,17 @@ RhythmRequest ReadRhythmRequest(const py::dict& keywords) {
   if (ReadPresetObject(preset, "", settings, sError) != PresetReadResult::Ok) throw py::value_error(sError);
 
   if (!note.is_none() && bpm.is_none()) throw py::value_error("note needs bpm");
-  if (!bpm.is_none()) {
-    if (preset.contains("period")) throw py::value_error("bpm and period exclude each other");
-    settings.input.fPeriod = PeriodOfTempo(bpm, note);
+  if (!bpm.is_none()) {  // as --bpm: the preset keeps the tempo, and the periods stay on its grid
+    // A preset holds the period its tempo gave beside the tempo; any other period is a contradiction.
+    const float fTempoPeriod = PeriodOfTempo(bpm, note);
+    if (preset.contains("period") && settings.input.fPeriod != fTempoPeriod)
+      throw py::value_error("bpm and period exclude each other");
+    settings.input.fPeriod = fTempoPeriod;
+    settings.tempo.bpm = FieldNumber("bpm", bpm);
+    if (!note.is_none()) settings.tempo.sNote = note.cast<std::string>();
+    if (!preset.contains("timing")) settings.input.eTiming = PeriodTiming::Grid;
+  } else if (preset.contains("period")) {
+    settings.tempo.bpm.reset();
   }
   ReadEnvelopeSource(preset.contains("envelope") ? py::none() : envelope, shape, request);
   if (preset.contains("envelope") && !shape.is_none()) throw py::value_error("envelope and shape exclude each other");

@@ -28,18 +28,21 @@ def _given(**keywords):
 
 
 def rhythm(samples, rate, *, tamborel_preset=None, kind="Amp+Det", period=None, bpm=None, note=None,
-           max_delay_ms=100, time_dev_pct=10, magn_dev_pct=10, envelope=None, shape=None, mod_freq=100,
-           mod_band=40, channel="all", passes=1, seed=None, threads=None, bits=16, normalize="peak",
+           timing=None, depth=100, max_delay_ms=100, time_dev_pct=10, magn_dev_pct=10, envelope=None,
+           shape=None, mod_freq=100,
+           mod_band=40, channel="all", passes=1, seed=None, threads=None, bits=None, normalize="peak",
            dither=False, format=None):
     """The rhythm pass over the samples, as ``tamborel-cli rhythm IN -o OUT.wav`` makes it of them.
 
     The keywords are the preset's keys (``rhythm(x, sr, **read_preset("p.json"))`` runs a preset) and
     the command line's options: ``period`` in seconds (default 1), or ``bpm`` with ``note`` ("1/4" unless
-    given: "1", "1/2" ... "1/32", with "t" or "." after it); ``envelope`` 370 numbers (the last the seam),
+    given: "1", "1/2" ... "1/32", with "t" or "." after it); ``timing`` "drift" or "grid" (grid with
+    ``bpm``, drift otherwise); ``depth`` the gain law's depth in percent; ``envelope`` 370 numbers (the last the seam),
     a shape's name or an ``.env`` file, or ``shape`` a name of ``shapes()``; ``channel`` "all", "each",
     "left", "right" or a number from 1 as a string; ``seed`` 0 to 4294967295 (None: a fresh one);
-    ``threads`` 1 to 256 (None: every core; the result is the same for any count); ``bits``, ``normalize``
-    and ``dither`` how the result is made, as for the file the command line writes; ``format`` the
+    ``threads`` 1 to 256 (None: every core; the result is the same for any count); ``bits`` (None: the
+    input's depth, 16 for int16 samples and "float" for float ones), ``normalize`` and ``dither`` how the
+    result is made, as for the file the command line writes; ``format`` the
     container that file would have ("wav" unless given), which decides, as ``-o`` does, whether a 16-bit
     mono sound takes the window's pass.
 
@@ -48,7 +51,7 @@ def rhythm(samples, rate, *, tamborel_preset=None, kind="Amp+Det", period=None, 
     ``normalize="off"`` they keep the input's level. The GIL is released during the pass.
     """
     settings = _given(tamborel_preset=tamborel_preset, kind=kind, period=period, bpm=bpm, note=note,
-                      max_delay_ms=max_delay_ms, time_dev_pct=time_dev_pct, magn_dev_pct=magn_dev_pct,
+                      timing=timing, depth=depth, max_delay_ms=max_delay_ms, time_dev_pct=time_dev_pct, magn_dev_pct=magn_dev_pct,
                       envelope=envelope, shape=shape, mod_freq=mod_freq, mod_band=mod_band, channel=channel,
                       passes=passes, seed=seed, threads=threads, bits=bits, normalize=normalize,
                       dither=dither, format=format)

@@ -48,7 +48,7 @@ def test_shapes_and_their_envelopes(cli, tmp_path):
     (lambda s: tamborel.envelope_from_sound(s, 16000, period=10), "the sound is shorter than one period"),
     (lambda s: tamborel.envelope_from_sound(s, 16000, period=0.01), "fewer samples than the envelope's 369 points"),
     (lambda s: tamborel.envelope_from_sound(s * 0, 16000, period=0.5), "the sound is silent"),
-    (lambda s: tamborel.envelope_from_sound(s, 16000, period=0.5, channel="3"), "is neither left nor right"),
+    (lambda s: tamborel.envelope_from_sound(s, 16000, period=0.5, channel="3"), "is none of the sound's channels"),
     (lambda s: tamborel.create(duration=0), "duration"),
     (lambda s: tamborel.create(rate=2000000), "rate: 2000000 is not a whole number from 1 to 1000000"),
     (lambda s: tamborel.envelope("no-such-shape.env"), "Can not import no-such-shape.env"),
@@ -74,7 +74,8 @@ def test_the_keywords_defaults_are_the_command_lines(tmp_path):
     defaults = tamborel.read_preset(tmp_path / "empty.json")
     signature = inspect.signature(tamborel.rhythm).parameters
     shown = {key: signature[key].default for key in defaults if signature[key].default is not None}
-    assert {"kind", "max_delay_ms", "mod_freq", "channel", "passes", "bits", "normalize", "dither"} <= set(shown)
+    assert {"kind", "max_delay_ms", "mod_freq", "channel", "passes", "normalize", "dither", "depth"} <= set(shown)
+    assert "bits" not in defaults and signature["bits"].default is None  # the input's depth, as the command line
     for key, value in shown.items():
         assert value == defaults[key], key
 

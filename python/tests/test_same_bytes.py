@@ -32,7 +32,7 @@ def same_as_cli(cli, tmp_path, samples, source, settings, suffix=".wav"):
     expected, written = tmp_path / ("cli" + suffix), tmp_path / ("module" + suffix)
     cli("rhythm", source, "-o", expected, "--preset", preset, "--threads", 3)
     result = tamborel.rhythm(samples, 16000, **tamborel.read_preset(preset))
-    bits = settings.get("bits", 16)
+    bits = settings.get("bits", "float" if samples.dtype.kind == "f" else 16)  # the input's depth by default
     tamborel.write(written, result, 16000, bits=bits)
     assert without_write_time(written.read_bytes()) == without_write_time(expected.read_bytes())
     return result

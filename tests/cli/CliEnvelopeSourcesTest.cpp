@@ -85,7 +85,8 @@ TEST(CliEnvelopeSources, ShapesAreTheCoresShapes) {
 }
 
 // A gate open in the first 30 % of each period comes out as points near 1 there and near 0 elsewhere,
-// by --period and by --bpm alike, as the core computes it; the channel option picks the channel.
+// by --period and by --bpm alike, as the core computes it (the gain law's values; --linear the levels
+// themselves); the channel option picks the channel, and by default the channels' sum is taken.
 TEST(CliEnvelopeSources, FromSoundTakesTheGate) {
   TempFolder folder;
   const double dPeriod = 2756.25;  // 0.0625 s, also 1/32 notes at 120 BPM
@@ -110,8 +111,13 @@ TEST(CliEnvelopeSources, FromSoundTakesTheGate) {
   SeamlessCo core(369, 0.5);
   ASSERT_EQ(EnvelopeFromSound(samples.data(), samples.size(), 0.0625 * 44100, core),
             EnvelopeFromSoundResult::Ok);
+  ASSERT_TRUE(core.Save((folder / "linear-core.env").c_str()));
+  LevelsToGainLaw(core);
   ASSERT_TRUE(core.Save((folder / "core.env").c_str()));
   EXPECT_TRUE(Text(folder / "period.env") == Text(folder / "core.env"));
+  r = RunCli({"envelope", "--from-sound", sLoop, "--period", "0.0625", "--linear", "-o", folder / "linear.env"});
+  ASSERT_EQ(r.iStatus, 0) << r.sErr;
+  EXPECT_TRUE(Text(folder / "linear.env") == Text(folder / "linear-core.env"));
 
   r = RunCli({"envelope", "--from-sound", "-", "--bpm", "120", "--note", "1/32", "-o", folder / "bpm.env"}, sLoop);
   ASSERT_EQ(r.iStatus, 0) << r.sErr;
@@ -134,6 +140,11 @@ TEST(CliEnvelopeSources, FromSoundTakesTheGate) {
     EXPECT_EQ(stereo[50] > 0.75, !bRight);
     EXPECT_EQ(stereo[250] > 0.75, bRight);
   }
+  r = RunCli({"envelope", "--from-sound", sStereo, "--period", "0.0625", "-o", folder / "sum.env"});
+  ASSERT_EQ(r.iStatus, 0) << r.sErr;
+  const std::vector<double> sum = EnvelopeFile(folder / "sum.env");
+  EXPECT_GT(sum[50], 0.75);
+  EXPECT_GT(sum[250], 0.75);
 
   // The groove imposed on another sound.
   const std::string sPad = WriteSource(folder, "pad.wav", 30000);
@@ -167,6 +178,8 @@ TEST(CliEnvelopeSources, RefusalsAndUsage) {
       {{"--from-sound", sLoop, "--period", "0.05", "--bpm", "120"}, 2,
        "tamborel-cli envelope: --bpm and --period exclude each other"},
       {{"--from-sound", sLoop, "--period", "0.05", "--channel", "both"}, 2, "tamborel-cli envelope: --channel:"},
+      {{"--from-sound", sLoop, "--period", "0.05", "--channel", "each"}, 2, "tamborel-cli envelope: --channel:"},
+      {{"--test", "--linear"}, 2, "tamborel-cli envelope: --linear is only for --from-sound"},
       {{"--test", "--period", "0.05"}, 2, "tamborel-cli envelope: --period is only for --from-sound"},
       {{"--shape", "sine", "--channel", "left"}, 2, "tamborel-cli envelope: --channel is only for --from-sound"},
       {{"--shape", "Sine"}, 2, "tamborel-cli envelope: --shape: unknown shape \"Sine\""},

@@ -121,8 +121,8 @@ TEST(CliFormats, EveryOutputFormatAndDepthReadsBack) {
   }
 }
 
-// The same 16-bit values from any reader give the window's bytes: a 24-bit WAV of the values × 256, a
-// float WAV, a FLAC; for every kind.
+// The same 16-bit values from any reader give the window's bytes at 16 bits: a 24-bit WAV of the values ×
+// 256, a float WAV, a FLAC; for every kind.
 TEST(CliFormats, SixteenBitValuesGiveTheSameResultFromEveryReader) {
   TempFolder folder;
   const std::string sIn = WriteSource(folder, "in.wav", 12000);
@@ -137,7 +137,7 @@ TEST(CliFormats, SixteenBitValuesGiveTheSameResultFromEveryReader) {
     ASSERT_EQ(RunCli(Concat({"rhythm", sIn, "-o", folder / "ref.wav"}, options)).iStatus, 0);
     const std::string sRef = Text(folder / "ref.wav");
     for (const std::string& sOther : {s24, sFloat, sFlac}) {
-      const CliResult r = RunCli(Concat({"rhythm", sOther, "-o", folder / "out.wav"}, options));
+      const CliResult r = RunCli(Concat({"rhythm", sOther, "-o", folder / "out.wav", "--bits", "16"}, options));
       ASSERT_EQ(r.iStatus, 0) << r.sErr;
       EXPECT_TRUE(Text(folder / "out.wav") == sRef) << sOther;
     }
@@ -245,7 +245,7 @@ TEST(CliFormats, RefusalsStandardOutputAndChannels) {
       {{"rhythm", sIn, "-o", folder / "x.wav", "--normalize", "loud"}, 2, "tamborel-cli rhythm: --normalize:"},
       {{"create", "-o", folder / "x.wav", "--rate", "0"}, 2, "tamborel-cli create: --rate:"},
       {{"create", "-o", folder / "x.wav", "--dither"}, 2, "tamborel-cli create: unknown option --dither"},
-      {{"rhythm", sIn, "-o", sOld}, 1, "Error: Can not create " + sOld + ": "},  // Opus takes no 44100 Hz
+      {{"create", "-o", sOld, "--duration", "0.1"}, 1, "Error: Can not create " + sOld + ": "},  // no 44100 Hz Opus
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words[2]);

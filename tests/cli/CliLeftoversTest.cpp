@@ -148,5 +148,5 @@ TEST(CliLeftovers, ReadersWorkThroughADescriptorPath) {
   const std::string sNotWave = folder / "test.env";
   const CliResult bad = RunCli({"info", "-"}, sNotWave);
   EXPECT_EQ(bad.iStatus, 1);
-  EXPECT_EQ(bad.sErr, "Error: Can not load standard input: not a WAV file\n");
+  EXPECT_EQ(bad.sErr, "Error: Can not load standard input: format not recognised\n");
 }

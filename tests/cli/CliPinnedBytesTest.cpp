@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -106,7 +107,19 @@ TEST(CliPinnedBytes, WaveReaderFilesGiveTheBytesTheyAlwaysGave) {
 }
 
 // The presets the program wrote before a run's settings became one record, for runs that touch every key:
-// the new code writes the same bytes.
+// the new code writes the same bytes, beside the keys that came later (the timing, the tempo, the depth).
+std::string WithoutLaterKeys(const std::string& sPreset) {
+  std::istringstream lines(sPreset);
+  std::string sKept;
+  for (std::string sLine; std::getline(lines, sLine);) {
+    bool bLater = false;
+    for (const char* pszKey : {"\"timing\"", "\"bpm\"", "\"note\"", "\"depth\""})
+      if (sLine.rfind(std::string("  ") + pszKey + ":", 0) == 0) bLater = true;
+    if (!bLater) sKept += sLine + "\n";
+  }
+  return sKept;
+}
+
 TEST(CliPinnedBytes, PresetsGiveTheBytesTheyAlwaysGave) {
   TempFolder folder;
   const std::string sMono = WriteSource(folder, "mono.wav", 6000);
@@ -143,7 +156,7 @@ TEST(CliPinnedBytes, PresetsGiveTheBytesTheyAlwaysGave) {
     const CliResult r = RunCli(words);
     ASSERT_EQ(r.iStatus, 0) << r.sErr;
     const std::string sPreset = Text(sFirst);
-    EXPECT_EQ(Fingerprint(sPreset), c.uExpected);
+    EXPECT_EQ(Fingerprint(WithoutLaterKeys(sPreset)), c.uExpected);
     // Read back beside an option that changes nothing, the preset is written again as it was.
     const CliResult again = RunCli({"rhythm", c.words[1], "-o", c.words[3], "--preset", sFirst, "--threads", "3",
                                     "--write-preset", folder / "again.json"});

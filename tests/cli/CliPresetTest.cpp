@@ -82,7 +82,7 @@ TEST(CliPreset, HoldsEverySettingAsUsed) {
   const nlohmann::ordered_json preset = nlohmann::ordered_json::parse(Text(folder / "p.json"));
   std::vector<std::string> keys;
   for (const auto& [sKey, value] : preset.items()) keys.push_back(sKey);
-  EXPECT_EQ(keys, (std::vector<std::string>{"tamborel_preset", "kind", "period", "max_delay_ms", "time_dev_pct",
+  EXPECT_EQ(keys, (std::vector<std::string>{"tamborel_preset", "kind", "period", "timing", "depth", "max_delay_ms", "time_dev_pct",
                                              "magn_dev_pct", "mod_freq", "mod_band", "passes", "seed", "channel",
                                              "bits", "normalize", "dither", "envelope"}));
   EXPECT_EQ(preset["tamborel_preset"], 1);
@@ -357,6 +357,10 @@ TEST(CliPreset, EveryOptionThatShapesTheResultIsInThePreset) {
       {"--period", {{}, {"--period", "0.05"}}},
       {"--bpm", {{}, {"--bpm", "300"}}},
       {"--note", {{"--bpm", "300"}, {"--note", "1/8"}}},
+      {"--timing", {{"--period", "0.05"}, {"--timing", "grid"}}},
+      {"--depth", {{}, {"--depth", "250"}}},
+      {"--groove", {{"--period", "0.05"}, {"--groove", sStereo}}},
+      {"--rate", {{}, {"--rate", "32000"}}},
       {"--max-delay", {{}, {"--max-delay", "30"}}},
       {"--time-dev", {{"--period", "0.05"}, {"--time-dev", "40"}}},
       {"--magn-dev", {{"--period", "0.05"}, {"--magn-dev", "40"}}},

@@ -138,7 +138,7 @@ TEST(CliRhythm, StandardInputAndOutput) {
   // Nothing usable on standard input: the reader's message names it as the user knows it.
   const CliResult empty = RunCli({"rhythm", "-", "-o", folder / "none.wav"});
   EXPECT_EQ(empty.iStatus, 1);
-  EXPECT_EQ(empty.sErr, "Error: Can not load standard input: not a WAV file\n");
+  EXPECT_EQ(empty.sErr, "Error: Can not load standard input: format not recognised\n");
 }
 
 TEST(CliRhythm, ChannelOptionAnswersTheChannelQuestion) {

@@ -319,6 +319,8 @@ TEST(ApplyRhythm, FastPathMatchesTheInOrderPassBitForBit) {
     std::string sName;
     double P, tdev, mdev, D;
     bool bNanPoint;
+    PeriodTiming eTiming = PeriodTiming::Drift;
+    double dDepth = 1;
   };
   const Case cases[] = {
       {"realistic", 0.05, 0.3, 0.4, 441, false},
@@ -327,6 +329,13 @@ TEST(ApplyRhythm, FastPathMatchesTheInOrderPassBitForBit) {
       {"NaN point", 0.05, 0.2, 0.2, 441, true},
       // About two samples a period: many boundaries per slice of the fast path.
       {"short periods", 2 / 44100.0, 0.3, 0.4, 441, false},
+      {"grid", 0.05, 0.3, 0.4, 441, false, PeriodTiming::Grid},
+      // Deviations beyond a period: starts out of order, lengths below zero.
+      {"grid, wide", 0.05, 3, 0.4, 441, false, PeriodTiming::Grid},
+      {"grid, short periods", 2 / 44100.0, 0.3, 0.4, 441, false, PeriodTiming::Grid},
+      {"depth 2", 0.05, 0.3, 0.4, 441, false, PeriodTiming::Drift, 2},
+      {"depth 0", 0.05, 0.3, 0.4, 441, false, PeriodTiming::Grid, 0},
+      {"depth 0.37", 0.05, 0.3, 0.4, 441, true, PeriodTiming::Drift, 0.37},
   };
   for (const Case& c : cases) {
     for (int iKind = 0; iKind <= rkAmpFreq; ++iKind) {
@@ -334,14 +343,19 @@ TEST(ApplyRhythm, FastPathMatchesTheInOrderPassBitForBit) {
       if (c.bNanPoint) envNaive[100] = std::nan("");
       std::vector<float> naive(n);
       RandomSource::Seed(77);
-      NaiveApplyRhythm(s.data(), n, fs, Params(c.P, iKind, c.D, c.tdev, c.mdev), envNaive, modulator, nullptr,
-                       naive.data());
+      RhythmParameters naiveParams = Params(c.P, iKind, c.D, c.tdev, c.mdev);
+      naiveParams.eTiming = c.eTiming;
+      naiveParams.dDepth = c.dDepth;
+      NaiveApplyRhythm(s.data(), n, fs, naiveParams, envNaive, modulator, nullptr, naive.data());
       const int iNextDraw = RandomSource::Draw();
       for (int iThreads : {1, 2, 4}) {
         SeamlessCo env = Envelope(369);
         if (c.bNanPoint) env[100] = std::nan("");
         RandomSource::Seed(77);
-        const std::vector<float> fast = RunPass(s, fs, Params(c.P, iKind, c.D, c.tdev, c.mdev, iThreads), env, modulator);
+        RhythmParameters fastParams = Params(c.P, iKind, c.D, c.tdev, c.mdev, iThreads);
+        fastParams.eTiming = c.eTiming;
+        fastParams.dDepth = c.dDepth;
+        const std::vector<float> fast = RunPass(s, fs, fastParams, env, modulator);
         EXPECT_TRUE(SameBits(fast, naive)) << c.sName << " kind " << iKind << " threads " << iThreads;
         EXPECT_EQ(std::memcmp(&env[369], &envNaive[369], sizeof(double)), 0) << c.sName << " seam";
         EXPECT_EQ(RandomSource::Draw(), iNextDraw) << c.sName;

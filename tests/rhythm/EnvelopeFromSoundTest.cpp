@@ -96,3 +96,23 @@ TEST(EnvelopeFromSound, RefusalsLeaveTheEnvelope) {
   EXPECT_EQ(EnvelopeFromSound(loud.data(), 369, 369.0, env), EnvelopeFromSoundResult::Ok);
   EXPECT_EQ(env[200], 1.0);
 }
+
+// Levels become the A whose gain 20^(A - 1) is the level: 1 stays 1, 1/20 is 0, below that the floor, and
+// the seam is left alone.
+TEST(EnvelopeFromSound, LevelsBecomeTheGainLawsValues) {
+  SeamlessCo env(369, 0.5);
+  env.SetSeam(0.25);
+  const double levels[] = {1, 0.5, 0.05, 0.01, 0, std::pow(10.0, -13 / 20.0)};
+  for (int b = 0; b < 369; ++b) env[b] = levels[b % 6];
+  LevelsToGainLaw(env);
+  for (int b = 0; b < 369; ++b) {
+    const double dLevel = levels[b % 6];
+    if (dLevel >= 0.05) {
+      ASSERT_NEAR(std::pow(20.0, env[b] - 1), dLevel, 1e-12) << b;
+    } else {
+      ASSERT_EQ(env[b], 0.0) << b;
+    }
+  }
+  EXPECT_EQ(env[0], 1.0);
+  EXPECT_EQ(env[369], 0.25);
+}

@@ -28,6 +28,8 @@ inline void NaiveApplyRhythmOver(const T* pControl, const T* pSamples, int nSamp
 
   double t0 = 0;
   double Pcur = Deviate(tdev, P);
+  double nextStart = Pcur;  // the grid's: period k ends at k P + a deviated P
+  long long nEnded = 0;
   double magCur = Deviate(mdev, 1);
   double gain = 1;
   double magNext = Deviate(mdev, 1);
@@ -50,8 +52,15 @@ inline void NaiveApplyRhythmOver(const T* pControl, const T* pSamples, int nSamp
     const double c = pControl[i];
     while (t >= Pcur) {
       t = t - Pcur;
-      t0 = t0 + Pcur;
-      Pcur = Deviate(tdev, P);
+      if (params.eTiming == PeriodTiming::Grid) {
+        t0 = nextStart;
+        ++nEnded;
+        nextStart = static_cast<double>(nEnded) * P + Deviate(tdev, P);
+        Pcur = nextStart - t0;
+      } else {
+        t0 = t0 + Pcur;
+        Pcur = Deviate(tdev, P);
+      }
       magCur = magNext;
       magNext = Deviate(mdev, 1);
       const double e0 = envelope[0];
@@ -62,7 +71,8 @@ inline void NaiveApplyRhythmOver(const T* pControl, const T* pSamples, int nSamp
     if (hold && (c > 0) != sign) hold = false;
     if (!hold) {
       A = envelope.ValueAt(t / Pcur) * magCur;
-      gain = std::pow(20.0, (A * 10 - 10) * 0.1);
+      gain = params.dDepth == 1 ? std::pow(20.0, (A * 10 - 10) * 0.1)
+                                : std::pow(20.0, (A * 10 - 10) * 0.1 * params.dDepth);
     }
     double y = 0;
     switch (kind) {
