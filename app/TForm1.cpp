@@ -12,6 +12,10 @@ TForm1* Form1 = nullptr;
 
 namespace {
 const QString kSoundFilter = QStringLiteral("Sound files (*.wav)");
+// Everything the sound files' reader takes, by the names such files have.
+const QString kAnySoundFilter = QStringLiteral(
+    "Sound files (*.wav *.wave *.rf64 *.w64 *.aiff *.aif *.aifc *.flac *.ogg *.oga *.opus *.mp3 *.caf *.au *.snd)");
+const QString kAllFilesFilter = QStringLiteral("All files (*)");
 const QString kEnvelopeFilter = QStringLiteral("Envelop files (*.env)");
 constexpr int kPlayPositionMs = 40;
 
@@ -26,14 +30,14 @@ QAction* NewShortcut(QWidget* pWindow, const QList<QKeySequence>& keys) {
 
 TForm1::TForm1(QWidget* pParent)
     : TForm1Controls(pParent),
-      OpenDialog1(this, TFileDialog::fdOpen, QStringLiteral("wav"), kSoundFilter,
+      OpenDialog1(this, TFileDialog::fdOpen, QStringLiteral("wav"), {kAnySoundFilter, kSoundFilter, kAllFilesFilter},
                   TFileDialog::ofHideReadOnly | TFileDialog::ofPathMustExist | TFileDialog::ofFileMustExist),
-      SaveDialog1(this, TFileDialog::fdSave, QStringLiteral("wav"), kSoundFilter,
+      SaveDialog1(this, TFileDialog::fdSave, QStringLiteral("wav"), {kSoundFilter},
                   TFileDialog::ofOverwritePrompt | TFileDialog::ofHideReadOnly | TFileDialog::ofPathMustExist),
-      OpenDialog2(this, TFileDialog::fdOpen, QStringLiteral("env"), kEnvelopeFilter,
+      OpenDialog2(this, TFileDialog::fdOpen, QStringLiteral("env"), {kEnvelopeFilter},
                   TFileDialog::ofHideReadOnly | TFileDialog::ofPathMustExist | TFileDialog::ofFileMustExist),
       // Without "file must exist": a new envelope must be savable.
-      SaveDialog2(this, TFileDialog::fdSave, QStringLiteral("env"), kEnvelopeFilter,
+      SaveDialog2(this, TFileDialog::fdSave, QStringLiteral("env"), {kEnvelopeFilter},
                   TFileDialog::ofOverwritePrompt | TFileDialog::ofHideReadOnly | TFileDialog::ofPathMustExist),
       m_Envelope(RhythmImage, 0.5),
       m_ShapeMenu(

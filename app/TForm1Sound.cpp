@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "app/TForm1.h"
+#include "app/WindowSoundLoad.h"
 #include "platform/qt/QtBusyState.h"
 #include "platform/qt/QtImage.h"
 
@@ -19,12 +20,12 @@ void TForm1::LoadButtonClick() {
 }
 
 // The file is read into a new signal, which becomes the current sound only when it loaded: a bad or
-// foreign file leaves the old sound (and its unsaved work) as it was, and the reader has said why.
+// foreign file leaves the old sound (and its unsaved work) as it was, and the message has said why.
 void TForm1::LoadSound(const QString& sFileName) {
   QtBusyState busy;
   if (m_pSignal) PlayBtnClick(nullptr);  // stops it and shows "&Play"
   auto pSignal = std::make_unique<WaveSignal>(Image1->Canvas());
-  const bool bLoaded = pSignal->Load(LocalName(sFileName).constData());
+  const bool bLoaded = LoadWindowSound(*pSignal, LocalName(sFileName).toStdString());
   if (bLoaded) m_pSignal = std::move(pSignal);
   // With no sound before, the strip shows the empty signal's picture and loses its hint.
   WaveSignal* pShown = m_pSignal ? m_pSignal.get() : pSignal.get();

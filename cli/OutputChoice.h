@@ -2,27 +2,9 @@
 
 #include <string>
 
-#include "soundfile/SoundFileWriter.h"
+#include "soundfile/SampleCoding.h"
 
 class CliArguments;
-
-enum class Normalize {
-  Peak,  // the largest magnitude to full scale, as the window does
-  Off,   // the result at its own level in the input's units (full scale 32768 × 1.0)
-};
-
-// How a subcommand writes its sound: container, depth, level, dither.
-struct OutputChoice {
-  std::string sContainer = "wav";
-  SampleDepth eDepth = SampleDepth::Pcm16;
-  Normalize eNormalize = Normalize::Peak;
-  bool bDither = false;
-
-  // The window's own file: 16-bit WAV, peak at 32767, truncated. Mono, it goes through the WAV writer.
-  bool IsWindowProgramWav() const {
-    return sContainer == "wav" && eDepth == SampleDepth::Pcm16 && eNormalize == Normalize::Peak && !bDither;
-  }
-};
 
 // Depth, level and dither as a run's settings hold them: the words --bits and --normalize take, and
 // whether --dither is given. The container follows the output's name, so it is none of them.
