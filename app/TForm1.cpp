@@ -60,6 +60,8 @@ TForm1::TForm1(QWidget* pParent)
   RhythmImage->OnMouseUp = [this](int x, int y) { RhythmImageMouseUp(x, y); };
   m_Envelope.Redraw();
   m_State.pEnvelope = EnvelopeState();
+  Image1->SetPictureFollowsSize(true);
+  Image1->OnPictureResized = [this] { DrawWave(); };
 
   connect(NewShortcut(this, {QKeySequence(Qt::CTRL | Qt::Key_Z)}), &QAction::triggered, this, [this] { UndoClick(); });
   connect(NewShortcut(this, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}),

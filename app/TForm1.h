@@ -20,7 +20,7 @@
 // that runs to its end. Construction and layout in TForm1.cpp, the sound handlers in TForm1Sound.cpp,
 // Create, Rhythm, Test and the shape menu in TForm1Commands.cpp, the envelope strip and its files in TForm1Envelope.cpp,
 // undo and redo in TForm1History.cpp, files given on the command line or dropped in TForm1Files.cpp, the
-// question before a changed sound is closed in TForm1Close.cpp.
+// question before a changed sound is closed in TForm1Close.cpp, the waveform strip's view in TForm1Wave.cpp.
 class TForm1 : public TForm1Controls {
   Q_OBJECT
 
@@ -102,6 +102,8 @@ class TForm1 : public TForm1Controls {
   void ApplyState(const TWindowState& state);
   std::shared_ptr<const TEnvelopeSnapshot> EnvelopeState() const;
   void ShowSound();
+  // The waveform strip (TForm1Wave.cpp).
+  void DrawWave();
 
   // The play position over the waveform strip, from what the device says it has played.
   void ShowPlayPosition(bool bPlaying);

@@ -10,18 +10,35 @@ QtImage::QtImage(QWidget* pParent) : QWidget(pParent), QtControl(this) {
   setMouseTracking(true);  // moves without a button arrive too, as the handlers expect
 }
 
+QSize QtImage::PictureSizeFor(const QSize& size) const {
+  const double dRatio = devicePixelRatioF();
+  if (dRatio <= 1) return size;
+  return QSize(static_cast<int>(std::ceil(size.width() * dRatio)), static_cast<int>(std::ceil(size.height() * dRatio)));
+}
+
 TCanvas* QtImage::Canvas() {
   if (!m_pPicture) {
     const double dRatio = devicePixelRatioF();
-    if (dRatio > 1)
-      m_pPicture = std::make_unique<QtCanvas>(static_cast<int>(std::ceil(width() * dRatio)),
-                                              static_cast<int>(std::ceil(height() * dRatio)), dRatio);
-    else
-      m_pPicture = std::make_unique<QtCanvas>(width(), height());
+    const QSize picture = PictureSizeFor(size());
+    m_pPicture = std::make_unique<QtCanvas>(picture.width(), picture.height(), dRatio > 1 ? dRatio : 1);
+    m_PictureSize = size();
   }
   update();
   return m_pPicture.get();
 }
+
+void QtImage::resizeEvent(QResizeEvent* pEvent) {
+  QWidget::resizeEvent(pEvent);
+  if (!m_bFollowSize || !m_pPicture) return;
+  const QSize picture = PictureSizeFor(size());
+  if (picture == QSize(m_pPicture->Width(), m_pPicture->Height())) return;
+  m_pPicture->Resize(picture.width(), picture.height());
+  m_PictureSize = size();
+  if (OnPictureResized) OnPictureResized();
+  update();
+}
+
+bool QtImage::Scaled() const { return m_bStretch && m_pPicture && m_PictureSize != size(); }
 
 void QtImage::ClearPicture() {
   m_pPicture.reset();
@@ -47,7 +64,7 @@ void QtImage::SetStretch(bool bStretch) {
 void QtImage::paintEvent(QPaintEvent*) {
   if (!m_pPicture || m_pPicture->Image().isNull()) return;
   QPainter painter(this);
-  if (m_bStretch)
+  if (Scaled())
     painter.drawImage(rect(), m_pPicture->Image());
   else
     painter.drawImage(0, 0, m_pPicture->Image());
@@ -76,8 +93,8 @@ double Luminance(QRgb rgb) {
 void QtImage::PaintPlayLine(QPainter& painter, int x) {
   const QImage& image = m_pPicture->Image();
   const double dRatio = m_pPicture->Ratio();
-  const double dScaleX = m_bStretch && width() > 0 ? image.width() / (width() * dRatio) : 1.0;
-  const double dScaleY = m_bStretch && height() > 0 ? image.height() / (height() * dRatio) : 1.0;
+  const double dScaleX = Scaled() && width() > 0 ? image.width() / (width() * dRatio) : 1.0;
+  const double dScaleY = Scaled() && height() > 0 ? image.height() / (height() * dRatio) : 1.0;
   const int px = std::min(image.width() - 1, static_cast<int>((x + 0.5) * dRatio * dScaleX));
   for (int y = 0; y < height(); ++y) {
     const int py = static_cast<int>((y + 0.5) * dRatio * dScaleY);
@@ -89,9 +106,9 @@ void QtImage::PaintPlayLine(QPainter& painter, int x) {
 // Positions outside the control (while a button is held) map outside the picture the same way.
 QPoint QtImage::PicturePoint(const QPointF& widgetPoint) const {
   double x = widgetPoint.x(), y = widgetPoint.y();
-  if (m_bStretch && m_pPicture && width() > 0 && height() > 0) {
-    x = x * (m_pPicture->Width() / m_pPicture->Ratio()) / width();
-    y = y * (m_pPicture->Height() / m_pPicture->Ratio()) / height();
+  if (Scaled() && width() > 0 && height() > 0) {
+    x = x * m_PictureSize.width() / width();
+    y = y * m_PictureSize.height() / height();
   }
   return QPoint(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
 }

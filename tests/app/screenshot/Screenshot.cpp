@@ -1,5 +1,5 @@
 // Pictures of the window for the README: at start, with a sound loaded through "&Load", the "Model"
-// dialog of "&Create" and of "&Rhythm", the window after each of the two commands, and with the play
+// dialog of "&Create" and of "&Rhythm", the window after each of the two commands (and larger), with the play
 // position of a sound four tenths heard (told by a stand-in device: the offscreen platform has no
 // sound). With --scale-2, only the window with a sound and the test envelope at display scale 2.
 //   tamborel_screenshot [--scale-2] OUTPUT_FOLDER
@@ -144,6 +144,10 @@ int main(int argc, char** argv) {
   }
   QTest::qWait(50);
   bOk = Save(form, out.filePath(QStringLiteral("window-rhythm.png"))) && bOk;
+  // The same window made larger: both strips grow.
+  form.resize(860, 520);
+  QTest::qWait(50);
+  bOk = Save(form, out.filePath(QStringLiteral("window-large.png"))) && bOk;
   ModelForm = nullptr;
   SetChannelChoice(nullptr);
   SetMessages(nullptr);
