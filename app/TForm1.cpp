@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollBar>
 
 #include "platform/qt/QtImage.h"
 #include "platform/qt/QtWomDoneEvent.h"
@@ -62,10 +63,28 @@ TForm1::TForm1(QWidget* pParent)
   m_State.pEnvelope = EnvelopeState();
   Image1->SetPictureFollowsSize(true);
   Image1->OnPictureResized = [this] { DrawWave(); };
+  Image1->OnMouseDown = [this](int x, int y) { WaveMouseDown(x, y); };
+  Image1->OnMouseMove = [this](int x, int y) { WaveMouseMove(x, y); };
+  Image1->OnMouseUp = [this](int x, int y) { WaveMouseUp(x, y); };
+  Image1->OnWheel = [this](int x, double dSteps, bool bSideways) { WaveWheel(x, dSteps, bSideways); };
+  connect(WaveScrollBar, &QScrollBar::valueChanged, this, [this](int iFirst) {
+    m_View.ScrollTo(iFirst);
+    ShowView();
+  });
 
   connect(NewShortcut(this, {QKeySequence(Qt::CTRL | Qt::Key_Z)}), &QAction::triggered, this, [this] { UndoClick(); });
   connect(NewShortcut(this, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}),
           &QAction::triggered, this, [this] { RedoClick(); });
+  connect(NewShortcut(this, {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)}), &QAction::triggered, this,
+          [this] { ZoomClick(2); });
+  connect(NewShortcut(this, {QKeySequence::ZoomOut}), &QAction::triggered, this, [this] { ZoomClick(0.5); });
+  connect(NewShortcut(this, {QKeySequence(Qt::Key_Home)}), &QAction::triggered, this, [this] { WholeSoundClick(); });
+  LoopAction = NewShortcut(this, {QKeySequence(Qt::Key_L)});
+  LoopAction->setText(QStringLiteral("&Loop"));
+  LoopAction->setCheckable(true);
+  connect(LoopAction, &QAction::toggled, this, [this] { LoopClick(); });
+  PlayBtn->addAction(LoopAction);
+  PlayBtn->setContextMenuPolicy(Qt::ActionsContextMenu);
   setAcceptDrops(true);
   m_PlayPositionTimer.setInterval(kPlayPositionMs);
   connect(&m_PlayPositionTimer, &QTimer::timeout, this, [this] { PlayPositionTick(); });

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 
 #include "app/FormControls.h"
 #include "platform/qt/QtCanvas.h"
@@ -63,6 +64,11 @@ TForm1Controls::TForm1Controls(QWidget* pParent) : QWidget(pParent) {
   ProgressBar1 = new QtProgressBar(this);
   ProgressBar1->setGeometry(0, 341, 539, 16);
 
+  WaveScrollBar = new QScrollBar(Qt::Horizontal, this);
+  WaveScrollBar->setFocusPolicy(Qt::NoFocus);
+  WaveScrollBar->setAccessibleName(QStringLiteral("Waveform position"));
+  WaveScrollBar->hide();
+
   // Tab order 0..14; the progress bar (13) takes no focus.
   QWidget* apOrder[] = {TestButton,    RhythmLoadButton,  RhythmSaveButton, PeriodEdit,  MaxDelayEdit,
                         TimeDeviationEdit, MagnDeviationEdit, NoiseButton,  LoadButton,  RhythmButton,
@@ -106,4 +112,6 @@ void TForm1Controls::AlignControls() {
                             p.designed.width() + (p.bGrowWide ? dw : 0), p.designed.height() + iTaller);
   }
   ProgressBar1->setGeometry(0, height() - ProgressBar1->height(), width(), ProgressBar1->height());
+  const int iBar = WaveScrollBar->sizeHint().height();
+  WaveScrollBar->setGeometry(0, Image1->height() - iBar, Image1->width(), iBar);
 }

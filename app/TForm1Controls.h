@@ -10,6 +10,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollBar;
 class QtImage;
 class QtProgressBar;
 
@@ -45,6 +46,8 @@ class TForm1Controls : public QWidget {
   QPushButton* SaveButton;
   QPushButton* ExitButton;
   QtProgressBar* ProgressBar1;
+  // Over the bottom of the waveform strip, shown only while it shows a part of the sound.
+  QScrollBar* WaveScrollBar;
 
   // The radio group's selected item, 0..5 ("Amplitude" .. "Amp+Freq"), -1 for none.
   int ModulationIndex() const;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 
 QtImage::QtImage(QWidget* pParent) : QWidget(pParent), QtControl(this) {
@@ -56,6 +57,17 @@ int QtImage::PlayLineColumn() const {
   return m_dPlayLine < 0 ? -1 : static_cast<int>(std::floor(m_dPlayLine * width()));
 }
 
+void QtImage::SetMarkLine(double dFraction) {
+  const double dLine = dFraction >= 0 && dFraction < 1 ? dFraction : -1;
+  if (dLine == m_dMarkLine) return;
+  m_dMarkLine = dLine;
+  update();
+}
+
+int QtImage::MarkLineColumn() const {
+  return m_dMarkLine < 0 ? -1 : static_cast<int>(std::floor(m_dMarkLine * width()));
+}
+
 void QtImage::SetStretch(bool bStretch) {
   m_bStretch = bStretch;
   update();
@@ -68,7 +80,8 @@ void QtImage::paintEvent(QPaintEvent*) {
     painter.drawImage(rect(), m_pPicture->Image());
   else
     painter.drawImage(0, 0, m_pPicture->Image());
-  if (const int x = PlayLineColumn(); x >= 0) PaintPlayLine(painter, x);
+  if (const int x = MarkLineColumn(); x >= 0) PaintLine(painter, x, kMarkLineOnLight, kMarkLineOnDark);
+  if (const int x = PlayLineColumn(); x >= 0) PaintLine(painter, x, kPlayLineOnLight, kPlayLineOnDark);
   if (hasFocus()) {  // only from the keyboard: a strip that takes focus says so
     painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
@@ -90,7 +103,7 @@ double Luminance(QRgb rgb) {
 
 // No one colour stands out 3:1 against both the white ground and the blue trace: the line is red where
 // the picture beneath is light and yellow where it is dark, at least 3:1 against either.
-void QtImage::PaintPlayLine(QPainter& painter, int x) {
+void QtImage::PaintLine(QPainter& painter, int x, const QColor& onLight, const QColor& onDark) {
   const QImage& image = m_pPicture->Image();
   const double dRatio = m_pPicture->Ratio();
   const double dScaleX = Scaled() && width() > 0 ? image.width() / (width() * dRatio) : 1.0;
@@ -99,7 +112,7 @@ void QtImage::PaintPlayLine(QPainter& painter, int x) {
   for (int y = 0; y < height(); ++y) {
     const int py = static_cast<int>((y + 0.5) * dRatio * dScaleY);
     const bool bDark = px >= 0 && py < image.height() && Luminance(image.pixel(px, py)) < 0.3;
-    painter.fillRect(QRect(x, y, 1, 1), bDark ? kPlayLineOnDark : kPlayLineOnLight);
+    painter.fillRect(QRect(x, y, 1, 1), bDark ? onDark : onLight);
   }
 }
 
@@ -121,6 +134,16 @@ void QtImage::mousePressEvent(QMouseEvent* pEvent) {
 void QtImage::mouseMoveEvent(QMouseEvent* pEvent) {
   const QPoint p = PicturePoint(pEvent->position());
   if (OnMouseMove) OnMouseMove(p.x(), p.y());
+}
+
+// Notches of 120 eighths of a degree; a touchpad gives parts of one.
+void QtImage::wheelEvent(QWheelEvent* pEvent) {
+  if (!OnWheel) return QWidget::wheelEvent(pEvent);
+  const QPoint delta = pEvent->angleDelta();
+  const bool bSideways = delta.x() != 0 || (pEvent->modifiers() & Qt::ShiftModifier);
+  const int iDelta = delta.x() != 0 ? delta.x() : delta.y();
+  OnWheel(PicturePoint(pEvent->position()).x(), iDelta / 120.0, bSideways);
+  pEvent->accept();
 }
 
 void QtImage::mouseReleaseEvent(QMouseEvent* pEvent) {

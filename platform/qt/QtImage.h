@@ -21,6 +21,7 @@ class QPainter;
 // is shown one picture pixel to one display pixel; Width(), Height() and the mouse stay in the control's
 // own pixels, so what is drawn maps to the same points as at ratio 1.
 inline const QColor kPlayLineOnLight{224, 0, 0}, kPlayLineOnDark{255, 224, 0};
+inline const QColor kMarkLineOnLight{0, 128, 0}, kMarkLineOnDark{0, 255, 0};
 
 class QtImage : public QWidget, public TImage, public QtControl {
   Q_OBJECT
@@ -52,8 +53,15 @@ class QtImage : public QWidget, public TImage, public QtControl {
   void SetPlayLine(double dFraction);
   // The control's column the line is drawn in, -1 without a line.
   int PlayLineColumn() const;
+  // A second line of the same kind, in green, marking a place (where playback starts); under the play
+  // line where both fall on one column.
+  void SetMarkLine(double dFraction);
+  int MarkLineColumn() const;
 
   std::function<void(int x, int y)> OnMouseDown, OnMouseMove, OnMouseUp;
+  // The wheel over the control at x: dSteps notches (positive away from the user), and whether it asks to
+  // move sideways (a sideways wheel, or Shift) rather than to zoom.
+  std::function<void(int x, double dSteps, bool bSideways)> OnWheel;
 
  protected:
   void paintEvent(QPaintEvent* pEvent) override;
@@ -61,17 +69,19 @@ class QtImage : public QWidget, public TImage, public QtControl {
   void mouseMoveEvent(QMouseEvent* pEvent) override;
   void mouseReleaseEvent(QMouseEvent* pEvent) override;
   void resizeEvent(QResizeEvent* pEvent) override;
+  void wheelEvent(QWheelEvent* pEvent) override;
 
  private:
   QPoint PicturePoint(const QPointF& widgetPoint) const;
   QSize PictureSizeFor(const QSize& size) const;
   // Whether the picture is drawn scaled: stretch mode, and a control not of the picture's own size.
   bool Scaled() const;
-  void PaintPlayLine(QPainter& painter, int x);
+  void PaintLine(QPainter& painter, int x, const QColor& onLight, const QColor& onDark);
 
   std::unique_ptr<QtCanvas> m_pPicture;
   bool m_bStretch = false;
   bool m_bFollowSize = false;
   QSize m_PictureSize;  // the control's size the picture was made for
   double m_dPlayLine = -1;
+  double m_dMarkLine = -1;
 };

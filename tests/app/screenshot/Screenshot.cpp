@@ -1,5 +1,5 @@
 // Pictures of the window for the README: at start, with a sound loaded through "&Load", the "Model"
-// dialog of "&Create" and of "&Rhythm", the window after each of the two commands (and larger), with the play
+// dialog of "&Create" and of "&Rhythm", the window after each of the two commands (larger, and zoomed in), with the play
 // position of a sound four tenths heard (told by a stand-in device: the offscreen platform has no
 // sound). With --scale-2, only the window with a sound and the test envelope at display scale 2.
 //   tamborel_screenshot [--scale-2] OUTPUT_FOLDER
@@ -17,6 +17,7 @@
 #include "app/TChannelForm.h"
 #include "app/TForm1.h"
 #include "app/TModelForm.h"
+#include "platform/qt/QtImage.h"
 #include "app/TamborelApplication.h"
 #include "platform/TWaveOut.h"
 #include "platform/qt/QtMessages.h"
@@ -148,6 +149,11 @@ int main(int argc, char** argv) {
   form.resize(860, 520);
   QTest::qWait(50);
   bOk = Save(form, out.filePath(QStringLiteral("window-large.png"))) && bOk;
+  // Zoomed in three notches around a point of the strip, with the place playback starts from.
+  for (int i = 0; i < 3; ++i) form.WaveWheel(300, 1, false);
+  QTest::mouseClick(form.Image1, Qt::LeftButton, {}, QPoint(420, 40));
+  QTest::qWait(50);
+  bOk = Save(form, out.filePath(QStringLiteral("window-zoomed.png"))) && bOk;
   ModelForm = nullptr;
   SetChannelChoice(nullptr);
   SetMessages(nullptr);
