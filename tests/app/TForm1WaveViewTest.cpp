@@ -189,3 +189,34 @@ void TForm1WaveViewTest::aNewSoundIsShownWholeAndAChangedOneKeepsTheView() {
   QVERIFY(form.View().IsWhole());
   QCOMPARE(form.Image1->Picture()->Image(), Expected(form));
 }
+
+// The view's edges: a sound shorter than the narrowest view stays whole, zooming at an end keeps that end,
+// moving stops at the ends, and an empty sound shows nothing.
+void TForm1WaveViewTest::theViewStaysInsideTheSound() {
+  TWaveView view;
+  view.Reset(5);
+  view.ZoomAt(100, 0.3);
+  QVERIFY(view.IsWhole());
+  view.Reset(1000);
+  view.ZoomAt(10, 1.0);
+  QCOMPARE(view.First() + view.Count(), 1000);
+  QCOMPARE(view.Count(), 100);
+  view.ZoomAt(100, 0.0);
+  QCOMPARE(view.Count(), TWaveView::kMinCount);
+  QCOMPARE(view.First(), 900);
+  view.ScrollBy(5000);
+  QCOMPARE(view.First(), 1000 - TWaveView::kMinCount);
+  view.ScrollBy(-5000);
+  QCOMPARE(view.First(), 0);
+  QCOMPARE(view.SampleAt(0.999), TWaveView::kMinCount - 1);
+  QCOMPARE(view.PointOf(TWaveView::kMinCount), -1.0);
+  view.Fit(1000);  // the same length keeps the view
+  QCOMPARE(view.Count(), TWaveView::kMinCount);
+  view.Fit(999);
+  QVERIFY(view.IsWhole());
+  view.Reset(0);
+  QCOMPARE(view.SampleAt(0.5), 0);
+  QCOMPARE(view.PointOf(0), -1.0);
+  view.ZoomAt(2, 0.5);
+  QCOMPARE(view.Count(), 0);
+}

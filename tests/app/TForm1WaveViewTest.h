@@ -18,6 +18,7 @@ class TForm1WaveViewTest : public QObject {
   void theKeysZoomAroundTheMiddleAndLeaveTheEditsTheirHome();
   void aDragMovesTheViewAndAClickSetsWherePlaybackStarts();
   void aNewSoundIsShownWholeAndAChangedOneKeepsTheView();
+  void theViewStaysInsideTheSound();
 
  private:
   QString Path(const char* pszName) const { return m_Files.Path(pszName); }
