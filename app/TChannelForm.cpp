@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "app/TChannelListForm.h"
 #include "platform/qt/QtCanvas.h"
 
 TChannelForm* ChannelForm = nullptr;
@@ -31,6 +32,17 @@ TChannelForm::TChannelForm(QWidget* pParent)
 
   connect(LeftButton, &QPushButton::clicked, this, [this] { Choose(0); });
   connect(RightButton, &QPushButton::clicked, this, [this] { Choose(1); });
+}
+
+TChannelForm::~TChannelForm() = default;
+
+TChannelListForm& TChannelForm::ListForm() {
+  if (!m_pListForm) m_pListForm = std::make_unique<TChannelListForm>();
+  return *m_pListForm;
+}
+
+void TChannelForm::ExecuteOf(const std::string& sFileName, int nChannels, int* pChannel) {
+  ListForm().Execute(sFileName, nChannels, pChannel);
 }
 
 void TChannelForm::Execute(const std::string& sFileName, int* pChannel) {

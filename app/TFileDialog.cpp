@@ -8,7 +8,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
-TFileDialog::TFileDialog(QWidget* pOwner, TKind eKind, const QString& sDefaultExt, const QString& sFilter,
+TFileDialog::TFileDialog(QWidget* pOwner, TKind eKind, const QString& sDefaultExt, const QStringList& filters,
                          int iOptions)
     : m_pDialog(new QFileDialog(pOwner)), m_iOptions(iOptions) {
   m_pDialog->setOption(QFileDialog::DontUseNativeDialog);
@@ -17,7 +17,7 @@ TFileDialog::TFileDialog(QWidget* pOwner, TKind eKind, const QString& sDefaultEx
   m_pDialog->setFileMode((iOptions & ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   m_pDialog->setOption(QFileDialog::DontConfirmOverwrite, !(iOptions & ofOverwritePrompt));
   m_pDialog->setDefaultSuffix(sDefaultExt);
-  m_pDialog->setNameFilter(sFilter);
+  m_pDialog->setNameFilters(filters);
 }
 
 bool TFileDialog::Execute() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QFileDialog;
 class QWidget;
@@ -17,8 +18,8 @@ class TFileDialog {
     ofFileMustExist = 8,    // the file must exist
   };
 
-  // sFilter as "Sound files (*.wav)", sDefaultExt without the dot.
-  TFileDialog(QWidget* pOwner, TKind eKind, const QString& sDefaultExt, const QString& sFilter, int iOptions);
+  // Filters as "Sound files (*.wav)", the first one chosen; sDefaultExt without the dot.
+  TFileDialog(QWidget* pOwner, TKind eKind, const QString& sDefaultExt, const QStringList& filters, int iOptions);
   TFileDialog(const TFileDialog&) = delete;
   TFileDialog& operator=(const TFileDialog&) = delete;
 

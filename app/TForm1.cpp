@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollBar>
 
 #include "platform/qt/QtImage.h"
 #include "platform/qt/QtWomDoneEvent.h"
@@ -12,6 +13,10 @@ TForm1* Form1 = nullptr;
 
 namespace {
 const QString kSoundFilter = QStringLiteral("Sound files (*.wav)");
+// Everything the sound files' reader takes, by the names such files have.
+const QString kAnySoundFilter = QStringLiteral(
+    "Sound files (*.wav *.wave *.rf64 *.w64 *.aiff *.aif *.aifc *.flac *.ogg *.oga *.opus *.mp3 *.caf *.au *.snd)");
+const QString kAllFilesFilter = QStringLiteral("All files (*)");
 const QString kEnvelopeFilter = QStringLiteral("Envelop files (*.env)");
 constexpr int kPlayPositionMs = 40;
 
@@ -26,14 +31,14 @@ QAction* NewShortcut(QWidget* pWindow, const QList<QKeySequence>& keys) {
 
 TForm1::TForm1(QWidget* pParent)
     : TForm1Controls(pParent),
-      OpenDialog1(this, TFileDialog::fdOpen, QStringLiteral("wav"), kSoundFilter,
+      OpenDialog1(this, TFileDialog::fdOpen, QStringLiteral("wav"), {kAnySoundFilter, kSoundFilter, kAllFilesFilter},
                   TFileDialog::ofHideReadOnly | TFileDialog::ofPathMustExist | TFileDialog::ofFileMustExist),
-      SaveDialog1(this, TFileDialog::fdSave, QStringLiteral("wav"), kSoundFilter,
+      SaveDialog1(this, TFileDialog::fdSave, QStringLiteral("wav"), {kSoundFilter},
                   TFileDialog::ofOverwritePrompt | TFileDialog::ofHideReadOnly | TFileDialog::ofPathMustExist),
-      OpenDialog2(this, TFileDialog::fdOpen, QStringLiteral("env"), kEnvelopeFilter,
+      OpenDialog2(this, TFileDialog::fdOpen, QStringLiteral("env"), {kEnvelopeFilter},
                   TFileDialog::ofHideReadOnly | TFileDialog::ofPathMustExist | TFileDialog::ofFileMustExist),
       // Without "file must exist": a new envelope must be savable.
-      SaveDialog2(this, TFileDialog::fdSave, QStringLiteral("env"), kEnvelopeFilter,
+      SaveDialog2(this, TFileDialog::fdSave, QStringLiteral("env"), {kEnvelopeFilter},
                   TFileDialog::ofOverwritePrompt | TFileDialog::ofHideReadOnly | TFileDialog::ofPathMustExist),
       m_Envelope(RhythmImage, 0.5),
       m_ShapeMenu(
@@ -56,10 +61,30 @@ TForm1::TForm1(QWidget* pParent)
   RhythmImage->OnMouseUp = [this](int x, int y) { RhythmImageMouseUp(x, y); };
   m_Envelope.Redraw();
   m_State.pEnvelope = EnvelopeState();
+  Image1->SetPictureFollowsSize(true);
+  Image1->OnPictureResized = [this] { DrawWave(); };
+  Image1->OnMouseDown = [this](int x, int y) { WaveMouseDown(x, y); };
+  Image1->OnMouseMove = [this](int x, int y) { WaveMouseMove(x, y); };
+  Image1->OnMouseUp = [this](int x, int y) { WaveMouseUp(x, y); };
+  Image1->OnWheel = [this](int x, double dSteps, bool bSideways) { WaveWheel(x, dSteps, bSideways); };
+  connect(WaveScrollBar, &QScrollBar::valueChanged, this, [this](int iFirst) {
+    m_View.ScrollTo(iFirst);
+    ShowView();
+  });
 
   connect(NewShortcut(this, {QKeySequence(Qt::CTRL | Qt::Key_Z)}), &QAction::triggered, this, [this] { UndoClick(); });
   connect(NewShortcut(this, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}),
           &QAction::triggered, this, [this] { RedoClick(); });
+  connect(NewShortcut(this, {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)}), &QAction::triggered, this,
+          [this] { ZoomClick(2); });
+  connect(NewShortcut(this, {QKeySequence::ZoomOut}), &QAction::triggered, this, [this] { ZoomClick(0.5); });
+  connect(NewShortcut(this, {QKeySequence(Qt::Key_Home)}), &QAction::triggered, this, [this] { WholeSoundClick(); });
+  LoopAction = NewShortcut(this, {QKeySequence(Qt::Key_L)});
+  LoopAction->setText(QStringLiteral("&Loop"));
+  LoopAction->setCheckable(true);
+  connect(LoopAction, &QAction::toggled, this, [this] { LoopClick(); });
+  PlayBtn->addAction(LoopAction);
+  PlayBtn->setContextMenuPolicy(Qt::ActionsContextMenu);
   setAcceptDrops(true);
   m_PlayPositionTimer.setInterval(kPlayPositionMs);
   connect(&m_PlayPositionTimer, &QTimer::timeout, this, [this] { PlayPositionTick(); });

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QAction>
 #include <QStringList>
 #include <QTimer>
 
@@ -9,6 +10,7 @@
 #include "app/TForm1Controls.h"
 #include "app/TEnvelopeShapeMenu.h"
 #include "app/TUndoHistory.h"
+#include "app/TWaveView.h"
 #include "platform/TWaveOut.h"
 #include "platform/qt/QtControl.h"
 #include "rhythm/EnvelopeDrag.h"
@@ -20,7 +22,7 @@
 // that runs to its end. Construction and layout in TForm1.cpp, the sound handlers in TForm1Sound.cpp,
 // Create, Rhythm, Test and the shape menu in TForm1Commands.cpp, the envelope strip and its files in TForm1Envelope.cpp,
 // undo and redo in TForm1History.cpp, files given on the command line or dropped in TForm1Files.cpp, the
-// question before a changed sound is closed in TForm1Close.cpp.
+// question before a changed sound is closed in TForm1Close.cpp, the waveform strip's view in TForm1Wave.cpp.
 class TForm1 : public TForm1Controls {
   Q_OBJECT
 
@@ -34,6 +36,9 @@ class TForm1 : public TForm1Controls {
   void ExitButtonClick();
   void FormResize();
   void MMWomDone();
+  // "&Loop" (the key L, and the menu of the Play button): whether Play repeats the sound until Stop.
+  void LoopClick();
+  QAction* LoopAction;
   void NoiseButtonClick();
   void RhythmButtonClick();
   void TestButtonClick();
@@ -44,6 +49,18 @@ class TForm1 : public TForm1Controls {
   void RhythmImageMouseDown(int x, int y);
   void RhythmImageMouseMove(int x, int y);
   void RhythmImageMouseUp(int x, int y);
+
+  // The waveform strip (TForm1Wave.cpp): the wheel zooms around the pointer (sideways, or with Shift, it
+  // moves), a drag moves, a click sets where playback starts; Ctrl++ and Ctrl+- zoom around the pointer
+  // (or the middle), Home shows the whole sound.
+  void WaveMouseDown(int x, int y);
+  void WaveMouseMove(int x, int y);
+  void WaveMouseUp(int x, int y);
+  void WaveWheel(int x, double dSteps, bool bSideways);
+  void ZoomClick(double dFactor);
+  void WholeSoundClick();
+  const TWaveView& View() const { return m_View; }
+  int PlayStart() const { return m_iPlayStart; }
 
   // Ctrl+Z; Ctrl+Shift+Z and Ctrl+Y. Nothing while a stroke is being drawn.
   void UndoClick();
@@ -102,6 +119,14 @@ class TForm1 : public TForm1Controls {
   void ApplyState(const TWindowState& state);
   std::shared_ptr<const TEnvelopeSnapshot> EnvelopeState() const;
   void ShowSound();
+  // The waveform strip (TForm1Wave.cpp): the view's part of the sound drawn at the strip's size, the
+  // scroll bar and the start line following it. A new sound is shown whole and played from its start
+  // (ResetView); a changed one keeps the view if it kept its length (FitView).
+  void DrawWave();
+  void ResetView();
+  void FitView();
+  void ShowView();
+  double PointerPoint() const;
 
   // The play position over the waveform strip, from what the device says it has played.
   void ShowPlayPosition(bool bPlaying);
@@ -117,6 +142,11 @@ class TForm1 : public TForm1Controls {
   std::shared_ptr<const TSoundSnapshot> m_pSavedSound;  // the sound as last loaded or saved
   int m_iRhythmThreads;
   QTimer m_PlayPositionTimer;
+  TWaveView m_View;
+  int m_iPlayStart = 0;  // the sample playback starts from
+  int m_iPressX = -1;    // where the button went down on the waveform, -1 while none is held
+  int m_iPressFirst = 0;
+  bool m_bPanning = false;
 };
 
 extern TForm1* Form1;

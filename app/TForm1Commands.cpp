@@ -44,7 +44,8 @@ void TForm1::NoiseButtonClick() {
   if (m_pSignal) PlayBtnClick(nullptr);  // stops it and shows "&Play" before it goes
   pSignal->SetCanvas(Image1->Canvas());
   m_pSignal = std::move(pSignal);
-  m_pSignal->Draw();
+  ResetView();
+  ShowView();
   m_pSignal->ShowInfo(Image1, 0);
   Image1->update();
   RecordSoundStep();
@@ -68,7 +69,8 @@ void TForm1::RhythmButtonClick() {
                                                     askModulator, ProgressBar1, GeneratorSeeding::ReseedFromClock);
   if (eOutcome != RhythmOutcome::Done) SyncEnvelopeState();  // a pass that ran has set the seam
   if (eOutcome != RhythmOutcome::Done && eOutcome != RhythmOutcome::Silent) return;
-  m_pSignal->Draw();
+  FitView();
+  ShowView();
   m_pSignal->ShowInfo(Image1, 0);
   Image1->update();
   if (eOutcome == RhythmOutcome::Done) RecordSoundStep();

@@ -1,10 +1,14 @@
 #include "app/TForm1Controls.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 
 #include "app/FormControls.h"
 #include "platform/qt/QtCanvas.h"
@@ -16,6 +20,7 @@ TForm1Controls::TForm1Controls(QWidget* pParent) : QWidget(pParent) {
   setWindowTitle(QStringLiteral("Tamborel 1.1"));
   setFont(QtCanvas::Font());
   resize(539, 357);
+  setMinimumSize(539, 357);
 
   Image1 = new QtImage(this);
   Image1->setGeometry(0, 0, 539, 89);
@@ -24,6 +29,7 @@ TForm1Controls::TForm1Controls(QWidget* pParent) : QWidget(pParent) {
   RhythmImage = new QtImage(this);
   RhythmImage->setGeometry(0, 104, 369, 145);
   RhythmImage->setCursor(Qt::CrossCursor);
+  RhythmImage->SetStretch(true);  // its 369 points drawn larger when the window grows
 
   TestButton = NewButton(this, "Test", 376, 104, 50, 25);
   RhythmLoadButton = NewButton(this, "L&oad", 376, 136, 50, 25);
@@ -58,6 +64,11 @@ TForm1Controls::TForm1Controls(QWidget* pParent) : QWidget(pParent) {
   ProgressBar1 = new QtProgressBar(this);
   ProgressBar1->setGeometry(0, 341, 539, 16);
 
+  WaveScrollBar = new QScrollBar(Qt::Horizontal, this);
+  WaveScrollBar->setFocusPolicy(Qt::NoFocus);
+  WaveScrollBar->setAccessibleName(QStringLiteral("Waveform position"));
+  WaveScrollBar->hide();
+
   // Tab order 0..14; the progress bar (13) takes no focus.
   QWidget* apOrder[] = {TestButton,    RhythmLoadButton,  RhythmSaveButton, PeriodEdit,  MaxDelayEdit,
                         TimeDeviationEdit, MagnDeviationEdit, NoiseButton,  LoadButton,  RhythmButton,
@@ -69,6 +80,16 @@ TForm1Controls::TForm1Controls(QWidget* pParent) : QWidget(pParent) {
   RhythmImage->setAccessibleName(QStringLiteral("Rhythm envelope"));
   setTabOrder(TestButton->previousInFocusChain(), RhythmImage);
   TestButton->setFocus();
+
+  // The waveform strip takes the first half of the extra height, the rhythm strip the second.
+  m_Placements.push_back({Image1, Image1->geometry(), false, true, false, false, true, false});
+  m_Placements.push_back({RhythmImage, RhythmImage->geometry(), false, true, true, false, false, true});
+  for (QWidget* pBeside : std::initializer_list<QWidget*>{TestButton, RhythmLoadButton, RhythmSaveButton, ModulationRadio})
+    m_Placements.push_back({pBeside, pBeside->geometry(), true, false, true, false, false, false});
+  for (QWidget* pBelow : std::initializer_list<QWidget*>{Label1, PeriodEdit, Label7, MaxDelayEdit, Label3, TimeDeviationEdit,
+                                                         Label4, MagnDeviationEdit, NoiseButton, LoadButton, RhythmButton,
+                                                         PlayBtn, SaveButton, ExitButton})
+    m_Placements.push_back({pBelow, pBelow->geometry(), false, false, true, true, false, false});
 }
 
 int TForm1Controls::ModulationIndex() const {
@@ -82,6 +103,15 @@ void TForm1Controls::SetModulationIndex(int iIndex) {
 }
 
 void TForm1Controls::AlignControls() {
-  Image1->setGeometry(0, 0, width(), Image1->height());
+  const int dw = std::max(0, width() - 539), dh = std::max(0, height() - 357);
+  const int h1 = dh / 2, h2 = dh - dh / 2;
+  for (const Placement& p : m_Placements) {
+    const int iDown = (p.bMoveFirst ? h1 : 0) + (p.bMoveSecond ? h2 : 0);
+    const int iTaller = (p.bGrowFirst ? h1 : 0) + (p.bGrowSecond ? h2 : 0);
+    p.pControl->setGeometry(p.designed.x() + (p.bMoveRight ? dw : 0), p.designed.y() + iDown,
+                            p.designed.width() + (p.bGrowWide ? dw : 0), p.designed.height() + iTaller);
+  }
   ProgressBar1->setGeometry(0, height() - ProgressBar1->height(), width(), ProgressBar1->height());
+  const int iBar = WaveScrollBar->sizeHint().height();
+  WaveScrollBar->setGeometry(0, Image1->height() - iBar, Image1->width(), iBar);
 }

@@ -88,9 +88,12 @@ void TForm1::ShowSound() {
   if (!m_pSignal) {
     Image1->ClearPicture();
     Image1->SetShowHint(false);
+    ResetView();
+    ShowView();
     return;
   }
-  m_pSignal->Draw();
+  FitView();
+  ShowView();
   m_pSignal->ShowInfo(Image1, 0);
   Image1->update();
 }

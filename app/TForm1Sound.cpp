@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "app/TForm1.h"
+#include "app/WindowSoundLoad.h"
 #include "platform/qt/QtBusyState.h"
 #include "platform/qt/QtImage.h"
 
@@ -19,16 +20,20 @@ void TForm1::LoadButtonClick() {
 }
 
 // The file is read into a new signal, which becomes the current sound only when it loaded: a bad or
-// foreign file leaves the old sound (and its unsaved work) as it was, and the reader has said why.
+// foreign file leaves the old sound (and its unsaved work) as it was, and the message has said why.
 void TForm1::LoadSound(const QString& sFileName) {
   QtBusyState busy;
   if (m_pSignal) PlayBtnClick(nullptr);  // stops it and shows "&Play"
   auto pSignal = std::make_unique<WaveSignal>(Image1->Canvas());
-  const bool bLoaded = pSignal->Load(LocalName(sFileName).constData());
+  const bool bLoaded = LoadWindowSound(*pSignal, LocalName(sFileName).toStdString());
   if (bLoaded) m_pSignal = std::move(pSignal);
   // With no sound before, the strip shows the empty signal's picture and loses its hint.
   WaveSignal* pShown = m_pSignal ? m_pSignal.get() : pSignal.get();
-  pShown->Draw();
+  if (bLoaded) ResetView();
+  if (m_pSignal)
+    ShowView();
+  else
+    pShown->Draw();
   pShown->ShowInfo(Image1, 0);
   Image1->update();
   if (bLoaded) {
@@ -52,7 +57,7 @@ void TForm1::PlayBtnClick(QObject* pSender) {
     m_pSignal->Stop();
     bPlaying = false;
   } else {
-    bPlaying = m_pSignal->Play(static_cast<QObject*>(this));
+    bPlaying = m_pSignal->PlayFrom(static_cast<QObject*>(this), m_iPlayStart, LoopAction->isChecked());
   }
   PlayBtn->setText(bPlaying ? QStringLiteral("Sto&p") : QStringLiteral("&Play"));
   m_PlayBtnHint.SetHint(bPlaying ? "Stop playback" : "Play the sound been created");
@@ -71,7 +76,8 @@ void TForm1::ShowPlayPosition(bool bPlaying) {
   }
 }
 
-// A device that cannot tell how far it has played shows no line.
+// A device that cannot tell how far it has played shows no line, nor does a place out of view. A looped
+// play counts its passes in full, or from the start again: either way the place is in the pass.
 void TForm1::PlayPositionTick() {
   std::uint32_t uBytes = 0;
   const HWAVEOUT hWaveOut = m_pSignal ? m_pSignal->GetWaveOut() : nullptr;
@@ -80,6 +86,15 @@ void TForm1::PlayPositionTick() {
     Image1->SetPlayLine(-1);
     return;
   }
-  const std::uint32_t uSample = std::min<std::uint32_t>(uBytes / 2, static_cast<std::uint32_t>(n - 1));
-  Image1->SetPlayLine(static_cast<double>(uSample) / n);
+  FitView();  // the view is always of the sound that plays
+  const std::uint32_t uFirst = static_cast<std::uint32_t>(m_pSignal->PlayFirst());
+  const std::uint32_t uPass = static_cast<std::uint32_t>(n) - uFirst;
+  const std::uint32_t uHeard = m_pSignal->PlayLooped() ? uBytes / 2 % uPass : std::min(uBytes / 2, uPass - 1);
+  Image1->SetPlayLine(m_View.PointOf(static_cast<int>(uFirst + uHeard)));
+}
+
+// Checked, the next Play repeats the sound until Stop; unchecked while a loop plays, the pass under way
+// is its last.
+void TForm1::LoopClick() {
+  if (!LoopAction->isChecked() && m_pSignal && m_pSignal->PlayLooped()) m_pSignal->EndLoop();
 }

@@ -7,7 +7,6 @@
 #include "cli/ExitCode.h"
 #include "cli/OutputChoice.h"
 #include "cli/ProcessSeed.h"
-#include "cli/ResultFrames.h"
 #include "cli/ShownText.h"
 #include "cli/SoundFiles.h"
 #include "cli/SoundOutput.h"
@@ -16,6 +15,7 @@
 #include "cli/Usage.h"
 #include "platform/TMessages.h"
 #include "signal/WaveSignal.h"
+#include "soundfile/ResultFrames.h"
 #include "source/CreateCommand.h"
 #include "source/Generator.h"
 

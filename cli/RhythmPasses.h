@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "cli/OutputChoice.h"
-#include "cli/ResultFrames.h"
 #include "cli/RhythmSettings.h"
 #include "cli/SoundInput.h"
 #include "rhythm/SeamlessCo.h"
+#include "soundfile/ResultFrames.h"
 
 // What the passes of a run leave to be written.
 struct RhythmResult {

@@ -6,6 +6,13 @@
 PixelCanvas::PixelCanvas(std::uint32_t* pPixels, int iWidth, int iHeight, int iStride)
     : m_pPixels(pPixels), m_iWidth(iWidth), m_iHeight(iHeight), m_iStride(iStride) {}
 
+void PixelCanvas::Rebind(std::uint32_t* pPixels, int iWidth, int iHeight, int iStride) {
+  m_pPixels = pPixels;
+  m_iWidth = iWidth;
+  m_iHeight = iHeight;
+  m_iStride = iStride;
+}
+
 void PixelCanvas::SetPixel(int x, int y, TColor cColor) {
   if (x < 0 || y < 0 || x >= m_iWidth || y >= m_iHeight) return;
   m_pPixels[static_cast<long>(y) * m_iStride + x] = 0xFF000000u | cColor;

@@ -38,6 +38,8 @@ class PixelCanvas : public TCanvas {
 
  protected:
   void SetPixel(int x, int y, TColor cColor);  // clipped
+  // Draws into other pixels from now on (a picture that changed its size); pen and brush stay.
+  void Rebind(std::uint32_t* pPixels, int iWidth, int iHeight, int iStride);
 
  private:
   std::uint32_t* m_pPixels;

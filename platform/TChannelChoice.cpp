@@ -12,6 +12,10 @@ TChannelChoice* g_pChoice = &g_KeepChannel;
 
 }  // namespace
 
+void TChannelChoice::ExecuteOf(const std::string&, int nChannels, int* pChannel) {
+  if (pChannel && (*pChannel < 0 || *pChannel >= nChannels)) *pChannel = 0;
+}
+
 TChannelChoice& ChannelChoice() { return *g_pChoice; }
 
 TChannelChoice* SetChannelChoice(TChannelChoice* pChoice) {

@@ -10,6 +10,9 @@ class TChannelChoice {
  public:
   virtual ~TChannelChoice() = default;
   virtual void Execute(const std::string& sFileName, int* pChannel) = 0;
+  // A file of nChannels channels, more than two: *pChannel from 0 to nChannels - 1, the channel used last
+  // time offered first. Where nothing is asked, a channel out of range becomes the first.
+  virtual void ExecuteOf(const std::string& sFileName, int nChannels, int* pChannel);
 };
 
 // The installed implementation (by default one that keeps *pChannel as it is). SetChannelChoice(nullptr)

@@ -26,6 +26,11 @@ constexpr std::uint32_t CALLBACK_WINDOW = 0x00010000u;
 
 constexpr std::uint32_t WHDR_DONE = 0x1;
 constexpr std::uint32_t WHDR_PREPARED = 0x2;
+// A buffer flagged as both the first and the last of a loop is played dwLoops times over, each pass
+// straight after the last; BreakLoop lets the pass under way be the last.
+constexpr std::uint32_t WHDR_BEGINLOOP = 0x4;
+constexpr std::uint32_t WHDR_ENDLOOP = 0x8;
+constexpr std::uint32_t kLoopUntilStopped = 0xFFFFFFFFu;  // as many passes as a device ever plays
 
 struct WAVEHDR {
   char* lpData = nullptr;              // the buffer

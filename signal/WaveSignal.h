@@ -58,13 +58,23 @@ class WaveSignal : public TSignalBase {
   // to the same samples.
   bool SetFromFloats(const float* values, int rate, int nThreads = 1);
 
-  // Playback (WaveSignalPlay.cpp).
+  // Playback (WaveSignalPlay.cpp). Play is PlayFrom(hWindow, 0, false): the whole signal, once.
   bool Play(void* hWindow);
+  // The samples from iFirst to the end (a start beyond the end plays from 0), over and over until Stop
+  // when bLoop is set, each pass straight after the last.
+  bool PlayFrom(void* hWindow, int iFirst, bool bLoop);
+  int PlayFirst() const { return m_iPlayFirst; }  // where the open play started
+  bool PlayLooped() const { return (m_Header.dwFlags & WHDR_BEGINLOOP) != 0; }
+  // The play under way ends with its pass; false when the device refuses.
+  bool EndLoop();
   void Stop();
   static bool CheckResult(MMRESULT result);
 
   // The waveform over rect (WaveSignalDraw.cpp).
   void DrawSamples(TCanvas* canvas, const TRect& rect);
+  // The same drawing of the nCount samples from iFirst (clipped to the signal) over rect: the whole
+  // signal drawn this way is DrawSamples.
+  void DrawRange(TCanvas* canvas, const TRect& rect, int iFirst, int nCount);
 
  protected:
   std::int16_t* m_pSamples;  // owned, exactly m_nSamples values; null until the first fill
@@ -73,4 +83,5 @@ class WaveSignal : public TSignalBase {
   WAVEFORMATEX m_Format;
   HWAVEOUT m_hWaveOut;
   WAVEHDR m_Header;
+  int m_iPlayFirst = 0;
 };

@@ -33,10 +33,15 @@ void WaveSignal::Draw(TCanvas* canvas) {
     DrawSamples(canvas, canvas->ClipRect());
 }
 
+void WaveSignal::DrawSamples(TCanvas* canvas, const TRect& rect) { DrawRange(canvas, rect, 0, m_nSamples); }
+
 // Column mode (more than one sample per column): one vertical stroke per column from its maximum to its
 // minimum. Point mode: a polyline through the samples, with small circles when they are far apart. Row
 // of a sample: mid - s * H / 65535, truncated, so +32767 is row 0 and -32768 row H - 1 (H odd) or H.
-void WaveSignal::DrawSamples(TCanvas* canvas, const TRect& rect) {
+void WaveSignal::DrawRange(TCanvas* canvas, const TRect& rect, int iFirst, int nCount) {
+  if (iFirst < 0) iFirst = 0;
+  if (iFirst > m_nSamples) iFirst = m_nSamples;
+  if (nCount > m_nSamples - iFirst) nCount = m_nSamples - iFirst;
   const int iWidth = rect.Width();
   const int iHeight = rect.Height();
   canvas->SetBrushColor(clWhite);
@@ -44,21 +49,23 @@ void WaveSignal::DrawSamples(TCanvas* canvas, const TRect& rect) {
   canvas->FillRect(rect);
   canvas->SetPenColor(clBlue);
   canvas->SetPenWidth(1);
+  if (nCount <= 0 || iWidth <= 0) return;
+  const std::int16_t* pSamples = m_pSamples + iFirst;
 
-  const double dStep = static_cast<double>(m_nSamples) / iWidth;
+  const double dStep = static_cast<double>(nCount) / iWidth;
   const double dYScale = iHeight * (1.0 / 65535);
   const int iMid = (rect.Top + rect.Bottom) / 2;
   auto Row = [&](int s) { return static_cast<int>(iMid - s * dYScale); };
 
   if (dStep > 1) {
     for (int x = 0; x < iWidth; ++x) {
-      const int iFirst = static_cast<int>(x * dStep);
+      const int iStart = static_cast<int>(x * dStep);
       int iLast = static_cast<int>((x + 1) * dStep);
-      if (iLast > m_nSamples) iLast = m_nSamples;
+      if (iLast > nCount) iLast = nCount;
       int iMax = -32768, iMin = 32767;
-      for (int i = iFirst; i < iLast; ++i) {
-        if (m_pSamples[i] > iMax) iMax = m_pSamples[i];
-        if (m_pSamples[i] < iMin) iMin = m_pSamples[i];
+      for (int i = iStart; i < iLast; ++i) {
+        if (pSamples[i] > iMax) iMax = pSamples[i];
+        if (pSamples[i] < iMin) iMin = pSamples[i];
       }
       const int yTop = Row(iMax);
       int yBottom = Row(iMin);
@@ -70,12 +77,12 @@ void WaveSignal::DrawSamples(TCanvas* canvas, const TRect& rect) {
   }
 
   auto Column = [&](int i) { return static_cast<int>(i / dStep + 0.5); };
-  canvas->MoveTo(Column(0), Row(m_pSamples[0]));
-  for (int i = 1; i < m_nSamples; ++i) canvas->LineTo(Column(i), Row(m_pSamples[i]));
+  canvas->MoveTo(Column(0), Row(pSamples[0]));
+  for (int i = 1; i < nCount; ++i) canvas->LineTo(Column(i), Row(pSamples[i]));
   if (dStep < 0.33) {
     canvas->SetBrushColor(clWhite);
-    for (int i = 0; i < m_nSamples; ++i) {
-      const int x = Column(i), y = Row(m_pSamples[i]);
+    for (int i = 0; i < nCount; ++i) {
+      const int x = Column(i), y = Row(pSamples[i]);
       canvas->Ellipse(x - 2, y - 2, x + 2, y + 2);
     }
   }

@@ -18,6 +18,16 @@ QtCanvas::QtCanvas(int iWidth, int iHeight, double dRatio)
   if (m_dRatio > 1) m_Image.setDevicePixelRatio(m_dRatio);
 }
 
+void QtCanvas::Resize(int iWidth, int iHeight) {
+  iWidth = std::max(iWidth, 0);
+  iHeight = std::max(iHeight, 0);
+  m_Image = QImage();  // the old view goes before its pixels do
+  m_Pixels.assign(static_cast<std::size_t>(iWidth) * iHeight, 0xFFFFFFFFu);
+  Rebind(m_Pixels.data(), iWidth, iHeight, iWidth);
+  m_Image = QImage(reinterpret_cast<uchar*>(m_Pixels.data()), iWidth, iHeight, iWidth * 4, QImage::Format_RGB32);
+  if (m_dRatio > 1) m_Image.setDevicePixelRatio(m_dRatio);
+}
+
 QFont QtCanvas::TextFont() const {
   QFont font = Font();
   if (m_dRatio > 1) font.setPixelSize(static_cast<int>(std::lround(font.pixelSize() * m_dRatio)));

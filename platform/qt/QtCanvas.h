@@ -18,7 +18,7 @@ struct QtCanvasPixels {
 
 // A picture for the window: PixelCanvas's exact lines and rectangles over a QImage (RGB32), text through
 // QPainter in the window's font. The QImage is a view of the canvas' own pixels, so drawing never moves
-// them; paint it, or copy() it, but do not paint on it. A picture for a display of device pixel ratio
+// them (only Resize does); paint it, or copy() it, but do not paint on it or keep it over a Resize. A picture for a display of device pixel ratio
 // dRatio above 1 carries that ratio, and its text is drawn dRatio times as large.
 class QtCanvas : private QtCanvasPixels, public PixelCanvas {
  public:
@@ -26,6 +26,9 @@ class QtCanvas : private QtCanvasPixels, public PixelCanvas {
 
   void TextOut(int x, int y, const std::string& sText) override;
   int TextHeight(const std::string& sText) const override;
+
+  // The same canvas at another size, white all over: whoever holds it draws on at the new size.
+  void Resize(int iWidth, int iHeight);
 
   const QImage& Image() const { return m_Image; }
   double Ratio() const { return m_dRatio; }

@@ -76,7 +76,10 @@ MMRESULT QtWaveOut::Write(HWAVEOUT hWaveOut, WAVEHDR* pHeader, unsigned int cbHe
 }
 
 MMRESULT QtWaveOut::BreakLoop(HWAVEOUT hWaveOut) {
-  return OnDeviceThread([&] { return Find(hWaveOut) ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE; });
+  return OnDeviceThread([&] {
+    QtWavePlay* pPlay = Find(hWaveOut);
+    return pPlay ? pPlay->BreakLoop() : MMSYSERR_INVALHANDLE;
+  });
 }
 
 MMRESULT QtWaveOut::Pause(HWAVEOUT hWaveOut) {

@@ -57,6 +57,11 @@ MMRESULT QtWavePlay::Write(WAVEHDR* pHeader) {
   return MMSYSERR_NOERROR;
 }
 
+MMRESULT QtWavePlay::BreakLoop() {
+  if (m_pSource && Queued()) m_pSource->BreakLoop();
+  return MMSYSERR_NOERROR;
+}
+
 MMRESULT QtWavePlay::Pause() {
   if (m_pSink && Queued()) m_pSink->suspend();
   return MMSYSERR_NOERROR;
@@ -81,9 +86,16 @@ MMRESULT QtWavePlay::Unprepare(WAVEHDR* pHeader) {
 
 MMRESULT QtWavePlay::Position(std::uint32_t* pdwBytes) const {
   if (!m_pSink || !m_pHeader) return MMSYSERR_ERROR;
+  const qint64 iLength = m_pHeader->dwBufferLength;
+  if (m_pSource->Looped() && !m_bDone && iLength > 0) {
+    // In 64 bits: a loop runs for longer than the format's own 32-bit byte counts reach.
+    const qint64 iFrames = m_pSink->processedUSecs() * m_Format.sampleRate() / 1000000;
+    *pdwBytes = static_cast<std::uint32_t>(iFrames * m_Format.bytesPerFrame() % iLength);
+    return MMSYSERR_NOERROR;
+  }
   const qint64 iUs = m_bDone ? m_iDurationUs : std::min(m_pSink->processedUSecs(), m_iDurationUs);
   const qint64 iBytes = m_Format.bytesForDuration(iUs);
-  *pdwBytes = static_cast<std::uint32_t>(std::min<qint64>(iBytes, m_pHeader->dwBufferLength));
+  *pdwBytes = static_cast<std::uint32_t>(std::min<qint64>(iBytes, iLength));
   return MMSYSERR_NOERROR;
 }
 
@@ -113,7 +125,9 @@ void QtWavePlay::PollHeard() {
     m_Poll.stop();
     return;
   }
-  if (m_pSink->processedUSecs() >= m_iDurationUs || m_SinceIdle.elapsed() > kHeardTimeoutMs) {
+  const qint64 iBytesPerSecond = std::max<qint64>(1, qint64{m_Format.sampleRate()} * m_Format.bytesPerFrame());
+  const qint64 iAllUs = m_pSource->Delivered() * 1000000 / iBytesPerSecond;  // every pass handed out
+  if (m_pSink->processedUSecs() >= std::max(m_iDurationUs, iAllUs) || m_SinceIdle.elapsed() > kHeardTimeoutMs) {
     m_Poll.stop();
     Done();
   }

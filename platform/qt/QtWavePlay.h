@@ -25,10 +25,12 @@ class QtWavePlay : public QObject {
 
   MMRESULT Prepare(WAVEHDR* pHeader);
   MMRESULT Write(WAVEHDR* pHeader);
+  MMRESULT BreakLoop();
   MMRESULT Pause();
   MMRESULT Reset();
   MMRESULT Unprepare(WAVEHDR* pHeader);
-  // The bytes heard so far: the sink's processed time, which counts what the server has played.
+  // The bytes heard so far: the sink's processed time, which counts what the server has played (of a
+  // looped buffer, into the pass being heard).
   MMRESULT Position(std::uint32_t* pdwBytes) const;
   bool Queued() const { return m_pHeader && !m_bDone; }  // written and neither heard nor reset
 

@@ -1,7 +1,7 @@
 #include <random>
 
 #include "block/Block.h"
-#include "cli/ResultFrames.h"
+#include "soundfile/ResultFrames.h"
 #include "platform/TMessages.h"
 #include "python/src/CoreSession.h"
 #include "python/src/Jobs.h"

@@ -1,7 +1,7 @@
 #include <random>
 
 #include "cli/OutputChoice.h"
-#include "cli/ResultFrames.h"
+#include "soundfile/ResultFrames.h"
 #include "cli/RhythmPasses.h"
 #include "cli/StartingEnvelope.h"
 #include "python/src/CoreSession.h"

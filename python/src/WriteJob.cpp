@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "cli/ResultFrames.h"
+#include "soundfile/ResultFrames.h"
 #include "cli/SoundOutput.h"
 #include "python/src/CoreSession.h"
 #include "python/src/Jobs.h"

@@ -20,7 +20,6 @@ class TForm1Test : public QObject {
   void playWithoutSoundDoesNothing();
   void failedLoadKeepsTheOldSound();
   void failedLoadWithoutSoundShowsThePlaceholder();
-  void resizeWidensTheWaveformStripOnly();
   void playToTheEndAndUserStopWithItsLateNotice();
   void lateNoticeOfAnEarlierPlayDoesNotStopANewOne();
   void loadWhilePlayingStopsTheOldSoundFirst();

@@ -2,7 +2,8 @@
 // sound server the environment names (run-playback-test starts a private one and records it).
 //
 //   playback_test play           the playing checks; exit status 0 when they hold
-//   playback_test verify REC     REC (s16le mono 44100 Hz) must hold the first sound, sample for sample
+//   playback_test verify REC     REC (s16le mono 44100 Hz) must hold the first sound, sample for sample,
+//                                and the looped one three times over without a gap
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -26,9 +28,11 @@ namespace {
 constexpr int kRate = 44100;
 constexpr int kSamples = 66150;  // 1.5 s
 
+constexpr int kLoopSamples = 11025;  // 0.25 s
+
 // Noise no recording of silence or of another sound can match by chance.
-std::vector<std::int16_t> Sound(std::uint32_t uSeed) {
-  std::vector<std::int16_t> v(kSamples);
+std::vector<std::int16_t> Sound(std::uint32_t uSeed, int nSamples = kSamples) {
+  std::vector<std::int16_t> v(nSamples);
   std::uint32_t x = uSeed;
   for (std::int16_t& s : v) {
     x = x * 1664525u + 1013904223u;
@@ -113,6 +117,23 @@ int Play() {
     Check(iBackMs >= kSamples * 1000 / kRate, "not before the sound's duration");
     Check(form.Signal()->GetWaveOut() == nullptr, "the device is closed");
 
+    // Looped: it plays on past its end, the line starts over with every pass, and unchecking the loop
+    // lets the pass under way be the last.
+    form.SetSound(Sound(3, kLoopSamples));
+    form.LoopAction->setChecked(true);
+    columns.clear();
+    form.PlayBtnClick(form.PlayBtn);
+    runNoting(1100);
+    Check(form.Caption() == QStringLiteral("Sto&p"), "a loop plays on past the sound's end");
+    int iStartsOver = 0;
+    for (std::size_t i = 1; i < columns.size(); ++i) iStartsOver += columns[i] >= 0 && columns[i] < columns[i - 1] - 200;
+    Check(iStartsOver >= 3, "the play line starts over with every pass");
+    form.LoopAction->setChecked(false);
+    t.restart();
+    while (form.Caption() != QStringLiteral("&Play") && t.elapsed() < 3000) Run(5);
+    Check(form.Caption() == QStringLiteral("&Play") && t.elapsed() <= kLoopSamples * 1000 / kRate + 500,
+          "the pass under way is the last once the loop is off");
+
     // Stopped by the user: the reset's late notice leaves it idle.
     form.SetSound(Sound(2));
     form.PlayBtnClick(form.PlayBtn);
@@ -145,15 +166,26 @@ int Verify(const char* pszRecording) {
   const std::vector<std::int16_t> sound = Sound(1);
   std::printf("      recording: %zu samples\n", rec.size());
   // The server records nothing while the sink sleeps, so the sound is found by its content.
-  for (std::size_t i = 0; i + sound.size() <= rec.size(); ++i) {
+  bool bFound = false;
+  for (std::size_t i = 0; i + sound.size() <= rec.size() && !bFound; ++i) {
     if (std::memcmp(&rec[i], sound.data(), 32 * 2) != 0) continue;
+    bFound = true;
     std::size_t n = 0;
     while (n < sound.size() && rec[i + n] == sound[n]) ++n;
     std::printf("      found at %zu: %zu of %zu samples equal in a row\n", i, n, sound.size());
     Check(n == sound.size(), "every sample heard, in order, with no gap");
+  }
+  if (!bFound) Check(false, "the sound's beginning is in the recording");
+  const std::vector<std::int16_t> loop = Sound(3, kLoopSamples);
+  for (std::size_t i = 0; i + 3 * loop.size() <= rec.size(); ++i) {
+    if (std::memcmp(&rec[i], loop.data(), 32 * 2) != 0) continue;
+    std::size_t n = 0;
+    while (n < 3 * loop.size() && rec[i + n] == loop[n % loop.size()]) ++n;
+    std::printf("      loop found at %zu: %zu of %zu samples of three passes in a row\n", i, n, 3 * loop.size());
+    Check(n == 3 * loop.size(), "three passes of the loop heard one after the other, with no gap");
     return g_iFailures ? 1 : 0;
   }
-  Check(false, "the sound's beginning is in the recording");
+  Check(false, "the loop is in the recording");
   return 1;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <string>
 #include <vector>
@@ -178,4 +179,27 @@ TEST(WaveSignalDraw, HintGivesCountAndDurationInTheLocalesNotation) {
     EXPECT_EQ(hint.Hint(), c.pszHint);
   }
   std::setlocale(LC_ALL, "C");
+}
+
+// A part of a signal drawn over a strip looks as a signal of only that part does, in column mode, in
+// point mode and with the circles of far-apart samples; a range beyond the signal's end is cut there.
+TEST(WaveSignalDraw, ARangeIsDrawnAsASignalOfOnlyThoseSamples) {
+  std::vector<int> samples(20000);
+  for (int i = 0; i < 20000; ++i) samples[i] = ((i * 7919) % 60001) - 30000;
+  WaveSignal whole(nullptr);
+  Fill(whole, samples);
+  struct Case {
+    int iFirst, nCount;
+  } cases[] = {{3000, 5000}, {19000, 539}, {12345, 300}, {100, 40}, {19990, 500}};
+  for (const Case& c : cases) {
+    const int nShown = std::min(c.nCount, 20000 - c.iFirst);
+    TestImage part(539, 89), alone(539, 89);
+    whole.DrawRange(part.Canvas(), part.Canvas()->ClipRect(), c.iFirst, c.nCount);
+    WaveSignal only(alone.Canvas());
+    Fill(only, std::vector<int>(samples.begin() + c.iFirst, samples.begin() + c.iFirst + nShown));
+    only.Draw();
+    for (int y = 0; y < 89; ++y)
+      for (int x = 0; x < 539; ++x)
+        ASSERT_EQ(part.Pixel(x, y), alone.Pixel(x, y)) << c.iFirst << "+" << c.nCount << " at " << x << "," << y;
+  }
 }

@@ -31,9 +31,27 @@ class ScriptedChannelChoice : public TChannelChoice {
     }
   }
 
+  // The question of a file of more than two channels: answered by channel number from the same script
+  // (Left is 0, Right 1, or any number given to AnswerChannel).
+  void AnswerChannel(int iChannel) { m_Answers.push_back(iChannel); }
+  void ExecuteOf(const std::string& sFileName, int nChannels, int* pChannel) override {
+    m_ManyQuestions.push_back({sFileName, nChannels, *pChannel});
+    if (!m_Answers.empty()) {
+      *pChannel = m_Answers.front();
+      m_Answers.pop_front();
+    }
+  }
+
+  struct ManyQuestion {
+    std::string sFileName;
+    int nChannels;
+    int iOffered;  // the channel offered first
+  };
+
   std::vector<Question> m_Questions;
+  std::vector<ManyQuestion> m_ManyQuestions;
 
  private:
-  std::deque<Button> m_Answers;
+  std::deque<int> m_Answers;
   TChannelChoice* m_pPrevious;
 };

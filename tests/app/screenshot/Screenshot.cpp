@@ -1,5 +1,5 @@
 // Pictures of the window for the README: at start, with a sound loaded through "&Load", the "Model"
-// dialog of "&Create" and of "&Rhythm", the window after each of the two commands, and with the play
+// dialog of "&Create" and of "&Rhythm", the window after each of the two commands (larger, zoomed in, with the Play button's menu), with the play
 // position of a sound four tenths heard (told by a stand-in device: the offscreen platform has no
 // sound). With --scale-2, only the window with a sound and the test envelope at display scale 2.
 //   tamborel_screenshot [--scale-2] OUTPUT_FOLDER
@@ -8,7 +8,11 @@
 #include <cstring>
 #include <vector>
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QPainter>
+#include <QTimer>
 #include <QIcon>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -17,6 +21,7 @@
 #include "app/TChannelForm.h"
 #include "app/TForm1.h"
 #include "app/TModelForm.h"
+#include "platform/qt/QtImage.h"
 #include "app/TamborelApplication.h"
 #include "platform/TWaveOut.h"
 #include "platform/qt/QtMessages.h"
@@ -144,6 +149,33 @@ int main(int argc, char** argv) {
   }
   QTest::qWait(50);
   bOk = Save(form, out.filePath(QStringLiteral("window-rhythm.png"))) && bOk;
+  // The same window made larger: both strips grow.
+  form.resize(860, 520);
+  QTest::qWait(50);
+  bOk = Save(form, out.filePath(QStringLiteral("window-large.png"))) && bOk;
+  // Zoomed in three notches around a point of the strip, with the place playback starts from.
+  for (int i = 0; i < 3; ++i) form.WaveWheel(300, 1, false);
+  QTest::mouseClick(form.Image1, Qt::LeftButton, {}, QPoint(420, 40));
+  QTest::qWait(50);
+  bOk = Save(form, out.filePath(QStringLiteral("window-zoomed.png"))) && bOk;
+  // The Play button's menu, with the loop on: the window with the menu over it.
+  form.LoopAction->setChecked(true);
+  QTimer::singleShot(100, [&] {
+    if (QWidget* pMenu = QApplication::activePopupWidget()) {
+      QPixmap shot = form.grab();
+      QPainter painter(&shot);
+      painter.drawPixmap(form.mapFromGlobal(pMenu->mapToGlobal(QPoint(0, 0))), pMenu->grab());
+      painter.end();
+      bOk = shot.save(out.filePath(QStringLiteral("window-loop.png"))) && bOk;
+      std::printf("wrote %s\n", qPrintable(out.filePath(QStringLiteral("window-loop.png"))));
+      pMenu->close();
+    } else {
+      bOk = false;
+    }
+  });
+  QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(30, 12), form.PlayBtn->mapToGlobal(QPoint(30, 12)));
+  QApplication::sendEvent(form.PlayBtn, &menuEvent);
+  form.LoopAction->setChecked(false);
   ModelForm = nullptr;
   SetChannelChoice(nullptr);
   SetMessages(nullptr);

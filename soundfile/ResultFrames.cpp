@@ -1,4 +1,4 @@
-#include "cli/ResultFrames.h"
+#include "soundfile/ResultFrames.h"
 
 #include <algorithm>
 #include <cmath>

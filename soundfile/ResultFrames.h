@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "cli/DitherSource.h"
-#include "cli/OutputChoice.h"
+#include "soundfile/DitherSource.h"
+#include "soundfile/SampleCoding.h"
 #include "soundfile/SoundFileWriter.h"
 
 // Results in 16-bit units (a pass's single-precision outputs, a generated block, a kept sound), channel by
