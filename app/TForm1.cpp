@@ -1,7 +1,9 @@
 #include "app/TForm1.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QResizeEvent>
 #include <QScrollBar>
 
@@ -84,6 +86,20 @@ TForm1::TForm1(QWidget* pParent)
   LoopAction->setCheckable(true);
   connect(LoopAction, &QAction::toggled, this, [this] { LoopClick(); });
   PlayBtn->addAction(LoopAction);
+  PreviewAction = NewShortcut(this, {QKeySequence(Qt::Key_P)});
+  PreviewAction->setText(QStringLiteral("P&review"));
+  PreviewAction->setCheckable(true);
+  connect(PreviewAction, &QAction::toggled, this, [this] { PreviewClick(); });
+  PlayBtn->addAction(PreviewAction);
+  m_PreviewTimer.setSingleShot(true);
+  m_PreviewTimer.setInterval(0);
+  connect(&m_PreviewTimer, &QTimer::timeout, this, [this] { RenderPreview(); });
+  for (QRadioButton* pItem : ModulationItems)
+    connect(pItem, &QRadioButton::toggled, this, [this](bool bOn) {
+      if (bOn) SchedulePreview();
+    });
+  for (QLineEdit* pEdit : {PeriodEdit, MaxDelayEdit, TimeDeviationEdit, MagnDeviationEdit})
+    connect(pEdit, &QLineEdit::textChanged, this, [this] { SchedulePreview(); });
   PlayBtn->setContextMenuPolicy(Qt::ActionsContextMenu);
   setAcceptDrops(true);
   m_PlayPositionTimer.setInterval(kPlayPositionMs);
@@ -92,6 +108,7 @@ TForm1::TForm1(QWidget* pParent)
 
 // The sound is stopped before it goes: the device reads its samples until then.
 TForm1::~TForm1() {
+  StopPreview();
   if (m_pSignal) m_pSignal->Stop();
 }
 

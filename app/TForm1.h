@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include <QAction>
@@ -14,6 +15,7 @@
 #include "platform/TWaveOut.h"
 #include "platform/qt/QtControl.h"
 #include "rhythm/EnvelopeDrag.h"
+#include "rhythm/RhythmCommand.h"
 #include "rhythm/SeamlessCo.h"
 #include "signal/WaveSignal.h"
 #include "source/Generator.h"
@@ -39,6 +41,13 @@ class TForm1 : public TForm1Controls {
   // "&Loop" (the key L, and the menu of the Play button): whether Play repeats the sound until Stop.
   void LoopClick();
   QAction* LoopAction;
+  // "P&review" (the key P, and the menu of the Play button): while it is on, the sound is heard in a loop
+  // through Rhythm with the envelope and fields as they are; each change is heard at once, at the same
+  // place. "&Rhythm" then makes exactly what was heard. TForm1Preview.cpp.
+  void PreviewClick();
+  QAction* PreviewAction;
+  // The sound the preview plays, or null while it is off.
+  WaveSignal* PreviewSignal() const { return m_pPreview.get(); }
   void NoiseButtonClick();
   void RhythmButtonClick();
   void TestButtonClick();
@@ -138,10 +147,20 @@ class TForm1 : public TForm1Controls {
   TEnvelopeShapeMenu m_ShapeMenu;
   QtControl m_PlayBtnHint;  // kept as the button's hint; no control but Image1 shows hints
   TUndoHistory m_History;
+  // The preview's part: a change asks for a new result, made once the event loop turns (changes in one
+  // handler make one result).
+  void SchedulePreview();
+  void RenderPreview();
+  void StopPreview();
+  RhythmCommandInput RhythmFields() const;
+
   TWindowState m_State;  // what the window shows, as the history last saw it
   std::shared_ptr<const TSoundSnapshot> m_pSavedSound;  // the sound as last loaded or saved
   int m_iRhythmThreads;
   QTimer m_PlayPositionTimer;
+  std::unique_ptr<WaveSignal> m_pPreview;
+  std::uint32_t m_uPreviewSeed = 0;
+  QTimer m_PreviewTimer;
   TWaveView m_View;
   int m_iPlayStart = 0;  // the sample playback starts from
   int m_iPressX = -1;    // where the button went down on the waveform, -1 while none is held

@@ -9,6 +9,7 @@
 #include "platform/TMessages.h"
 #include "platform/qt/QtBusyState.h"
 #include "platform/qt/QtImage.h"
+#include "source/RandomSource.h"
 #include "platform/qt/QtProgressBar.h"
 #include "rhythm/EnvelopeShapes.h"
 #include "rhythm/RhythmCommand.h"
@@ -53,8 +54,7 @@ void TForm1::NoiseButtonClick() {
 
 // The command's checks, modulator and pass are the core's; it shows its own refusals. The pass runs on
 // the window's worker threads and ends before the handler does.
-void TForm1::RhythmButtonClick() {
-  QtBusyState busy;
+RhythmCommandInput TForm1::RhythmFields() const {
   RhythmCommandInput input;
   input.fPeriod = Field(PeriodEdit);
   input.fTimeDevPct = Field(TimeDeviationEdit);
@@ -62,11 +62,21 @@ void TForm1::RhythmButtonClick() {
   input.fMaxDelayMs = Field(MaxDelayEdit);
   input.iKind = ModulationIndex();
   input.iThreads = m_iRhythmThreads;
+  return input;
+}
+
+// With the preview on, the pass draws from the preview's seed: the result is what was heard.
+void TForm1::RhythmButtonClick() {
+  QtBusyState busy;
+  const RhythmCommandInput input = RhythmFields();
   const AskModulator askModulator = [](double& dFreq, double& dBand) {
     return ModelForm->Execute(nullptr, &dFreq, &dBand);
   };
-  const RhythmOutcome eOutcome = RhythmCommand::Run(m_pSignal.get(), input, m_Envelope, dModulatorFreq, dModulatorBand,
-                                                    askModulator, ProgressBar1, GeneratorSeeding::ReseedFromClock);
+  const bool bAsHeard = PreviewAction->isChecked();
+  if (bAsHeard) RandomSource::Seed(m_uPreviewSeed);
+  const RhythmOutcome eOutcome =
+      RhythmCommand::Run(m_pSignal.get(), input, m_Envelope, dModulatorFreq, dModulatorBand, askModulator, ProgressBar1,
+                         bAsHeard ? GeneratorSeeding::ContinueSequence : GeneratorSeeding::ReseedFromClock);
   if (eOutcome != RhythmOutcome::Done) SyncEnvelopeState();  // a pass that ran has set the seam
   if (eOutcome != RhythmOutcome::Done && eOutcome != RhythmOutcome::Silent) return;
   FitView();

@@ -31,6 +31,7 @@ void TForm1::RecordSoundStep() {
   if (auto pEnvelope = EnvelopeState(); *pEnvelope != *m_State.pEnvelope) after.pEnvelope = pEnvelope;
   m_History.Record(m_State, after);
   m_State = after;
+  SchedulePreview();
 }
 
 // Nothing changed, nothing to undo.
@@ -40,6 +41,7 @@ void TForm1::RecordEnvelopeStep() {
   const TWindowState after{m_State.pSound, pEnvelope};
   m_History.Record(m_State, after);
   m_State = after;
+  SchedulePreview();
 }
 
 void TForm1::SyncEnvelopeState() {
@@ -80,6 +82,7 @@ void TForm1::ApplyState(const TWindowState& state) {
     m_Envelope.Redraw();
   }
   m_State = state;
+  SchedulePreview();
 }
 
 // Only the window as it started has no sound (a failed load keeps the sound there was): without one the

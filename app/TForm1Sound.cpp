@@ -52,6 +52,7 @@ void TForm1::SaveButtonClick() {
 // device's notice) only ever stops.
 void TForm1::PlayBtnClick(QObject* pSender) {
   if (!m_pSignal) return;
+  if (pSender && PreviewAction->isChecked()) PreviewAction->setChecked(false);  // one sound at a time
   bool bPlaying = PlayBtn->text() == QStringLiteral("Sto&p");
   if (bPlaying || !pSender) {
     m_pSignal->Stop();

@@ -74,6 +74,37 @@ void BM_WindowRhythmAmpDet(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowRhythmAmpDet)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// What the preview does after a change, on a 60-second sound and every core: a copy of the sound, the
+// command on it without a bar, and the result copied into the buffer that plays. Arg: the kind.
+void BM_PreviewOf60s(benchmark::State& state) {
+  constexpr int kPreviewSamples = 60 * 44100;
+  const unsigned nCores = std::thread::hardware_concurrency();
+  WaveSignal playing(nullptr);
+  playing.SetLength(kPreviewSamples);
+  SeamlessCo envelope(369, 0.5);
+  for (int i = 0; i < envelope.GetSize(); ++i) envelope[i] = 0.5 + 0.45 * std::sin(0.05 * i);
+  RhythmCommandInput input;
+  input.iKind = static_cast<int>(state.range(0));
+  input.fPeriod = 0.25f;
+  input.iThreads = static_cast<int>(nCores ? nCores : 1);
+  for (auto _ : state) {
+    WaveSignal copy(nullptr);
+    copy.SetMonoFormat(44100);
+    copy.SetLength(kPreviewSamples);
+    std::memcpy(copy.GetData(0), Source().data(), sizeof(std::int16_t) * kPreviewSamples);
+    SeamlessCo shape(369, 0.0);
+    std::memcpy(shape.Data(), envelope.Data(), sizeof(double) * envelope.GetSize());
+    double dFreq = 100, dBand = 40;
+    const RhythmOutcome eOutcome =
+        RhythmCommand::Run(&copy, input, shape, dFreq, dBand, [](double&, double&) { return true; }, nullptr,
+                           GeneratorSeeding::ContinueSequence);
+    if (eOutcome != RhythmOutcome::Done) state.SkipWithError("the pass did not complete");
+    std::memcpy(playing.GetData(0), copy.GetData(0), sizeof(std::int16_t) * kPreviewSamples);
+  }
+  state.counters["threads"] = input.iThreads;
+}
+BENCHMARK(BM_PreviewOf60s)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();
