@@ -170,9 +170,20 @@ bool ReadInfo(const char* pszPath, SoundFileInfo& info, std::string& sReason) {
   if (!Opened(sound, sReason)) return false;
   const int nChannels = sound.Info().channels;
   std::vector<float> piece(static_cast<std::size_t>(kPieceFrames) * nChannels);
+  // A header's count whose last frame can be read is what a reader gets (libsndfile reads no further):
+  // only a file that cannot say, or whose count lies, is decoded to its end.
+  const sf_count_t nClaimed = sound.Info().frames;
+  if (sound.Info().seekable && nClaimed > 0 && nClaimed < SF_COUNT_MAX &&
+      sf_seek(sound.File(), nClaimed - 1, SEEK_SET) == nClaimed - 1 &&
+      sf_readf_float(sound.File(), piece.data(), 1) == 1 && sf_readf_float(sound.File(), piece.data(), 1) == 0) {
+    Describe(sound.Info(), nClaimed, info);
+    return true;
+  }
+  OpenSound again(pszPath);  // from the start, whatever the seek left
+  if (!Opened(again, sReason)) return false;
   std::int64_t nFrames = 0;
   for (;;) {
-    const sf_count_t n = sf_readf_float(sound.File(), piece.data(), kPieceFrames);
+    const sf_count_t n = sf_readf_float(again.File(), piece.data(), kPieceFrames);
     if (n <= 0) break;
     nFrames += n;
   }

@@ -16,7 +16,8 @@ constexpr std::int64_t kMaxFrames = 2147483647;  // the rhythm pass counts sampl
 // The file's channel count, or 0 with libsndfile's reason when it cannot read the file.
 int Channels(const char* pszPath, std::string& sReason);
 
-// The file's description, its frames counted by decoding it to the end. False with libsndfile's reason.
+// The file's description, its frames taken from the header where its last frame can be read, else counted
+// by decoding to the end. False with libsndfile's reason.
 bool ReadInfo(const char* pszPath, SoundFileInfo& info, std::string& sReason);
 
 // Reads channel iChannel (from 0) or every channel (kAllChannels) into sound; info (may be null) gets the
