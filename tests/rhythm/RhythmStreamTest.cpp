@@ -251,6 +251,7 @@ TEST(RhythmStream, ResetStartsOver) {
 
 // Once made, the stream allocates nothing however it is fed: a real-time host may call it.
 TEST(RhythmStream, AllocatesNothingPerBlock) {
+  if (!AllocationsCounted()) GTEST_SKIP() << "operator new is the address sanitizer's here";
   for (int iKind = 0; iKind <= rkAmpFreq; ++iKind) {
     for (ChannelLink eLink : {ChannelLink::All, ChannelLink::Each}) {
       const auto in = Source(2);
