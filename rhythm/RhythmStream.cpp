@@ -13,12 +13,15 @@
 #include "rhythm/RhythmInOrder.h"
 #include "rhythm/SeamlessCo.h"
 #include "source/RandomSource.h"
+#include "threads/RunInParts.h"
 
 using namespace rhythmpass;
 
 namespace {
 
 constexpr const char* kSource = "RhythmStream";
+constexpr int kRoundSlices = 128;       // slices of the in-order part handed to the threads at once
+constexpr int kThreadedChunk = 1 << 18;  // frames taken in at once when threads evaluate
 
 // The pass's start, in the batch pass's order: period, magnitude, next magnitude, then the seam.
 void StartPass(const RhythmParameters& params, SequentialState& st, SeamlessCo& envelope) {
@@ -48,6 +51,16 @@ struct RhythmStream<T>::Lane {
     scratch = std::make_unique<Scratch<T>>();
   }
 
+  // Room for the threads: a round of slices, their values, and each thread's scratch.
+  void AddThreads(int nThreads) {
+    for (int s = 0; s < kRoundSlices; ++s) slices.push_back(std::make_unique<Slice>());
+    roundY.resize(static_cast<std::size_t>(kRoundSlices) * kSub * nChannels);
+    for (int t = 0; t < nThreads; ++t) {
+      scratches.push_back(std::make_unique<Scratch<T>>());
+      partY.emplace_back(nChannels);
+    }
+  }
+
   int nChannels;
   int iChannel0;
   SeamlessCo envelope;
@@ -61,6 +74,10 @@ struct RhythmStream<T>::Lane {
   std::vector<double> sums;
   std::unique_ptr<Slice> slice;
   std::unique_ptr<Scratch<T>> scratch;
+  std::vector<std::unique_ptr<Slice>> slices;  // with threads
+  std::vector<double> roundY;
+  std::vector<std::unique_ptr<Scratch<T>>> scratches;
+  std::vector<std::vector<double*>> partY;
   SequentialState st;
   RandomSource::State source{};  // Each over several channels: this channel's place in the source
   int iHeldFirst = 0;
@@ -87,7 +104,8 @@ RhythmStream<T>::RhythmStream(const RhythmStreamSetup& setup, const SeamlessCo& 
   // Frames are taken in chunks at least as long as what is kept, so that moving the kept frames to the
   // front costs at most one copy per frame.
   const int nKept = m_reach.iAhead + m_reach.iBehind;
-  m_nChunk = std::max(8192, nKept);
+  m_nThreads = std::max(1, setup.params.iThreads);
+  m_nChunk = std::max(m_nThreads > 1 ? kThreadedChunk : 8192, nKept);
   const int nCapacity = nKept + kSub + m_nChunk;
   if (bEach) {
     for (int ch = 0; ch < nChannels; ++ch) m_lanes.push_back(std::make_unique<Lane>(1, ch, nPoints, nCapacity));
@@ -99,7 +117,12 @@ RhythmStream<T>::RhythmStream(const RhythmStreamSetup& setup, const SeamlessCo& 
   }
   m_ppPiece.resize(nChannels);
   m_ppOutAt.resize(nChannels);
-  for (auto& pLane : m_lanes) PrepareScratch(*pLane->scratch, envelope, nPoints, iKind);
+  for (auto& pLane : m_lanes) {
+    PrepareScratch(*pLane->scratch, envelope, nPoints, iKind);
+    if (m_nThreads == 1) continue;
+    pLane->AddThreads(m_nThreads);
+    for (auto& pScratch : pLane->scratches) PrepareScratch(*pScratch, envelope, nPoints, iKind);
+  }
   Start();
 }
 
@@ -142,6 +165,7 @@ void RhythmStream<T>::Start() {
     lane.iHeldFirst = lane.iAvail = lane.iDone = 0;
     std::fill(lane.sums.begin(), lane.sums.end(), 0.0);
     lane.scratch->kept.Forget();
+    for (auto& pScratch : lane.scratches) pScratch->kept.Forget();
     if (!bEach) continue;
     // The rest of this channel's pass, without its samples: where its draws end is where the next
     // channel's begin, and its last seam is the next one's first. The draws do not depend on the samples.
@@ -213,6 +237,7 @@ int RhythmStream<T>::Evaluate(Lane& lane, int iTarget, float* const* ppOut, int 
   const PassInputs<T> in = Inputs(pControl, lane.ppHeld.data(), lane.nChannels, lane.iAvail, lane.iHeldFirst);
   TProgressWrapper progress(nullptr, 1);
   const int iFrom = lane.iDone;
+  if (m_nThreads > 1 && iTarget - lane.iDone >= 4 * kSub) EvaluateThreaded(lane, in, iTarget, iOutFirst);
   while (lane.iDone < iTarget) {
     const int i = lane.iDone;
     const int n = RunInOrder(in, lane.st, lane.envelope, progress, *lane.slice, i, std::min(kSub, iTarget - i));
@@ -230,6 +255,43 @@ int RhythmStream<T>::Evaluate(Lane& lane, int iTarget, float* const* ppOut, int 
   }
   if (bOwnSource) lane.source = RandomSource::Save();
   return lane.iDone - iFrom;
+}
+
+// The in-order part for a round of slices on this thread, their evaluation spread over the threads, then
+// the sums in sample order: the same values and sums as one slice after another.
+template <class T>
+void RhythmStream<T>::EvaluateThreaded(Lane& lane, const PassInputs<T>& in, int iTarget, int iOutFirst) {
+  TProgressWrapper progress(nullptr, 1);
+  const std::size_t nSliceY = static_cast<std::size_t>(kSub) * lane.nChannels;
+  while (lane.iDone < iTarget) {
+    int nSlices = 0;
+    int i = lane.iDone;
+    while (nSlices < kRoundSlices && i < iTarget)
+      i += RunInOrder(in, lane.st, lane.envelope, progress, *lane.slices[nSlices++], i, std::min(kSub, iTarget - i));
+    RunInParts(PartsFor(m_nThreads, nSlices, 4), nSlices, [&](int iPart, int s0, int s1) {
+      Scratch<T>& sc = *lane.scratches[iPart];
+      std::vector<double*>& ppY = lane.partY[iPart];
+      for (int s = s0; s < s1; ++s) {
+        const Slice& slice = *lane.slices[s];
+        for (int ch = 0; ch < lane.nChannels; ++ch)
+          ppY[ch] = lane.roundY.data() + s * nSliceY + static_cast<std::size_t>(ch) * kSub;
+        int iSeg = 0;
+        double dRunA = slice.dCarryA;
+        EvaluateRange(in, slice, slice.iStart, slice.iStart + slice.iCount, iSeg, dRunA, sc, lane.ppOut.data(),
+                      ppY.data(), iOutFirst);
+      }
+    });
+    for (int s = 0; s < nSlices; ++s) {
+      const int n = lane.slices[s]->iCount;
+      for (int ch = 0; ch < lane.nChannels; ++ch) {
+        double dLocal = lane.sums[ch];
+        const double* pY = lane.roundY.data() + s * nSliceY + static_cast<std::size_t>(ch) * kSub;
+        for (int q = 0; q < n; ++q) dLocal = dLocal + pY[q];
+        lane.sums[ch] = dLocal;
+      }
+    }
+    lane.iDone = i;
+  }
 }
 
 template <class T>

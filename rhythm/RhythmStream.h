@@ -24,7 +24,7 @@ struct RhythmStreamSetup {
   int nChannels = 1;
   ChannelLink eLink = ChannelLink::All;  // as ApplyRhythmChannels; one channel is the one-channel pass
   double dFs = 44100;
-  RhythmParameters params;               // iThreads is not used: a stream runs on its caller's thread
+  RhythmParameters params;               // iThreads: threads evaluating long stretches (see below)
   // The sound's length in frames, or -1 when it is not known. Each with more than one channel needs it:
   // channel 1's pass draws after the whole of channel 0's, and how many draws that is depends on the length.
   long long nFrames = -1;
@@ -50,8 +50,10 @@ struct RhythmStreamSetup {
 // in-order part; others may draw between blocks, but the source's position then counts for nothing: after
 // Finish it stands where the batch pass leaves it.
 //
-// Process and Finish allocate nothing and take no lock: a real-time caller may call them from its audio
-// thread. The stream itself is for one thread at a time.
+// With params.iThreads 1, Process and Finish allocate nothing and take no lock: a real-time caller may
+// call them from its audio thread. With more, long stretches (of 4 * 2048 frames or more) are evaluated
+// by that many threads started for them, slices of the in-order part handed out as the batch pass does:
+// the same bits, for a caller that is not real-time. The stream itself is for one thread at a time.
 //
 // T is std::int16_t or double (16-bit units). All with more than one channel needs doubles (the control
 // signal is the channels' sum).
@@ -84,6 +86,7 @@ class RhythmStream {
   struct Lane;
   void Start();
   int Evaluate(Lane& lane, int iTarget, float* const* ppOut, int iOutFirst);
+  void EvaluateThreaded(Lane& lane, const rhythmpass::PassInputs<T>& in, int iTarget, int iOutFirst);
   void Append(const T* const* ppIn, int nFrames);
   rhythmpass::PassInputs<T> Inputs(const T* pControl, const T* const* ppChannels, int nChannels, int nHeldEnd,
                                    int iFirst) const;
@@ -95,6 +98,7 @@ class RhythmStream {
   std::vector<double> m_nodePhase;
   CInterpolator m_interpolator;
   std::vector<std::unique_ptr<Lane>> m_lanes;
+  int m_nThreads = 1;
   int m_nChunk = 0;     // frames taken in at once
   long long m_nIn = 0;  // frames in
   bool m_bEnded = false;

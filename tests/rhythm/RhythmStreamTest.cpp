@@ -96,7 +96,7 @@ Run Batch(const std::vector<std::vector<T>>& in, ChannelLink eLink, int iKind) {
 // whole-sound steps. Checks the latency on the way.
 template <class T>
 Run Streamed(const std::vector<std::vector<T>>& in, ChannelLink eLink, int iKind, const std::vector<int>& sizes,
-             Outputs* pValues = nullptr, std::vector<double>* pSums = nullptr) {
+             Outputs* pValues = nullptr, std::vector<double>* pSums = nullptr, int iThreads = 1) {
   const int nChannels = static_cast<int>(in.size());
   const SeamlessCo env = Envelope();
   const Block modulator = Modulator();
@@ -105,6 +105,7 @@ Run Streamed(const std::vector<std::vector<T>>& in, ChannelLink eLink, int iKind
   setup.eLink = eLink;
   setup.dFs = kFs;
   setup.params = Params(iKind);
+  setup.params.iThreads = iThreads;
   setup.nFrames = kFrames;
   RandomSource::Seed(23);
   RhythmStream<T> stream(setup, env, modulator);
@@ -174,6 +175,17 @@ void ExpectStreamIsBatch(const std::vector<std::vector<T>>& in, ChannelLink eLin
       }
       EXPECT_EQ(std::memcmp(&run.dSeam, &batch.dSeam, sizeof(double)), 0) << sWhere;
       EXPECT_EQ(run.iNextDraw, batch.iNextDraw) << sWhere;
+    }
+    // Threads evaluating long stretches: the same values and sums.
+    for (const std::vector<int>& sizes : {std::vector<int>{kFrames}, std::vector<int>{10007, 300}}) {
+      Outputs values;
+      std::vector<double> sums;
+      const Run run = Streamed(in, eLink, iKind, sizes, &values, &sums, 4);
+      for (std::size_t ch = 0; ch < in.size(); ++ch) {
+        EXPECT_TRUE(SameBits(values[ch], wholeValues[ch])) << sCase << " threads, kind " << iKind << " ch " << ch;
+        EXPECT_EQ(std::memcmp(&sums[ch], &wholeSums[ch], sizeof(double)), 0) << sCase << " threads, kind " << iKind;
+      }
+      EXPECT_EQ(run.iNextDraw, batch.iNextDraw);
     }
   }
 }
