@@ -39,12 +39,18 @@ Block Modulator() {
   return modulator;
 }
 
-RhythmParameters Params(int iKind) {
+// The settings under test: deviations, a delay of 300 samples, unless a test sets others.
+RhythmParameters g_base = [] {
   RhythmParameters p;
   p.dPeriod = 0.03;
   p.dTimeDev = 0.3;
   p.dMagnDev = 0.4;
   p.dMaxDelay = 300;
+  return p;
+}();
+
+RhythmParameters Params(int iKind) {
+  RhythmParameters p = g_base;
   p.iKind = iKind;
   return p;
 }
@@ -291,4 +297,25 @@ TEST(RhythmStream, AllocatesNothingPerBlock) {
       EXPECT_EQ(iOut, kFrames);
     }
   }
+}
+
+// Settings that move the reach: a negative delay reads behind where a positive one reads ahead, no
+// deviations keep A within the envelope, a long period leaves one boundary, a magnitude deviation near
+// 200% lets the seam swing widely.
+TEST(RhythmStream, GivesTheBatchPassBitsForOtherSettings) {
+  const RhythmParameters saved = g_base;
+  const auto stereo = Source(2);
+  struct Variant {
+    double dMaxDelay, dTimeDev, dMagnDev, dPeriod;
+  };
+  for (const Variant& v : {Variant{-300, 0.3, 0.4, 0.03}, Variant{300, 0, 0, 0.03}, Variant{40, 0.1, 0.1, 0.5},
+                           Variant{120, 0.2, 1.9, 0.02}}) {
+    g_base.dMaxDelay = v.dMaxDelay;
+    g_base.dTimeDev = v.dTimeDev;
+    g_base.dMagnDev = v.dMagnDev;
+    g_base.dPeriod = v.dPeriod;
+    ExpectStreamIsBatch(stereo, ChannelLink::All, "delay " + std::to_string(v.dMaxDelay) + " magn dev " +
+                                                      std::to_string(v.dMagnDev));
+  }
+  g_base = saved;
 }
