@@ -1,6 +1,7 @@
 #include "rhythm/RhythmStream.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <type_traits>
 
@@ -297,6 +298,7 @@ void RhythmStream<T>::EvaluateThreaded(Lane& lane, const PassInputs<T>& in, int 
 template <class T>
 int RhythmStream<T>::Process(const T* const* ppIn, int nFrames, float* const* ppOut) {
   CONTRACT_CHECK(!m_bEnded, "!ended", kSource);
+  CONTRACT_CHECK(nFrames >= 0 && nFrames <= INT_MAX - m_nIn, "frames in <= INT_MAX", kSource);
   const int nChannels = m_setup.nChannels;
   int nOut = 0;
   for (int iOff = 0; iOff < nFrames;) {

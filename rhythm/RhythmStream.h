@@ -55,6 +55,8 @@ struct RhythmStreamSetup {
 // by that many threads started for them, slices of the in-order part handed out as the batch pass does:
 // the same bits, for a caller that is not real-time. The stream itself is for one thread at a time.
 //
+// Frames are counted in int, as in the batch pass: a sound of at most 2^31 - 1 frames (12 hours at 48 kHz).
+//
 // T is std::int16_t or double (16-bit units). All with more than one channel needs doubles (the control
 // signal is the channels' sum).
 template <class T>

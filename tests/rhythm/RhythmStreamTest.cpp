@@ -301,7 +301,8 @@ TEST(RhythmStream, AllocatesNothingPerBlock) {
 
 // Settings that move the reach: a negative delay reads behind where a positive one reads ahead, no
 // deviations keep A within the envelope, a long period leaves one boundary, a magnitude deviation near
-// 200% lets the seam swing widely.
+// 200% lets the seam swing widely, and periods of some 13 samples end the in-order part's slices early
+// (their segments run out).
 TEST(RhythmStream, GivesTheBatchPassBitsForOtherSettings) {
   const RhythmParameters saved = g_base;
   const auto stereo = Source(2);
@@ -309,7 +310,7 @@ TEST(RhythmStream, GivesTheBatchPassBitsForOtherSettings) {
     double dMaxDelay, dTimeDev, dMagnDev, dPeriod;
   };
   for (const Variant& v : {Variant{-300, 0.3, 0.4, 0.03}, Variant{300, 0, 0, 0.03}, Variant{40, 0.1, 0.1, 0.5},
-                           Variant{120, 0.2, 1.9, 0.02}}) {
+                           Variant{120, 0.2, 1.9, 0.02}, Variant{20, 0.3, 0.4, 0.0003}}) {
     g_base.dMaxDelay = v.dMaxDelay;
     g_base.dTimeDev = v.dTimeDev;
     g_base.dMagnDev = v.dMagnDev;
