@@ -36,6 +36,7 @@ fuzz-run: fuzz
 
 install: build
 	cmake --install $(BUILD)
+	cmake --install $(BUILD) --component python
 
 package: build
 	cmake --build $(BUILD) --target package

@@ -90,7 +90,11 @@ void WarmCache(const std::string& sFile) {
 // One conversion through the module; false with a reason.
 bool Convert(const std::string& sIn, const std::string& sOut, const std::string& sContainer, std::string& sReason) {
   PlanarSound sound;
-  if (!SoundFileReader::Read(sIn.c_str(), SoundFileReader::kAllChannels, sound, nullptr, sReason)) return false;
+  SoundFileReader::ReadFailure failure;
+  if (!SoundFileReader::Read(sIn.c_str(), SoundFileReader::kAllChannels, sound, nullptr, failure)) {
+    sReason = failure.sText;
+    return false;
+  }
   unlink(sOut.c_str());
   const int iFd = open(sOut.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (iFd < 0) {

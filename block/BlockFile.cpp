@@ -1,16 +1,19 @@
 #include <algorithm>
-#include <cerrno>
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "block/Block.h"
 #include "block/BlockFile.h"
+#include "platform/InputFile.h"
 #include "platform/SafeFileWriter.h"
 
 namespace {
@@ -58,6 +61,19 @@ void ReadUpTo(std::FILE* f, std::vector<unsigned char>& bytes, std::int64_t iMax
   }
 }
 
+constexpr std::size_t kNobodyWrites = static_cast<std::size_t>(-1);
+
+// The first bytes of a pipe opened without blocking, up to nMax, and the pipe blocking from then on; or
+// kNobodyWrites for a pipe that holds nothing and that no one writes to (a FIFO nobody opened), whose
+// reads would otherwise wait for a writer that may never come.
+std::size_t FirstOfPipe(int iFd, unsigned char* p, std::size_t nMax) {
+  ssize_t nGot = 0;
+  do nGot = read(iFd, p, nMax);
+  while (nGot < 0 && errno == EINTR);
+  if (nGot == 0 || (nGot < 0 && errno != EAGAIN) || !MakeBlocking(iFd)) return kNobodyWrites;
+  return nGot < 0 ? 0 : static_cast<std::size_t>(nGot);  // EAGAIN: a writer is there, with nothing yet
+}
+
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -97,11 +113,20 @@ bool Block::SaveTo(SafeFileWriter& writer) const {
 FileOutcome Block::LoadWithCause(const char* pszFile, int iKd, int iN) {
   if (!pszFile || !*pszFile) return FileOutcome::FromErrno(ENOENT);
   if (iKd < 0) return FileOutcome::Refused("a negative first value");
-  errno = 0;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(pszFile, "rb"));
-  if (!file) return FileOutcome::FromErrno(errno);
+  struct stat st;
+  std::string sCause;
+  const int iFd = OpenInputFile(pszFile, st, sCause, InputKinds::RegularOrPipe);
+  if (iFd < 0) return FileOutcome::Refused(sCause);
   unsigned char header[kHeaderSize];
-  if (std::fread(header, 1, kHeaderSize, file.get()) != kHeaderSize || std::memcmp(header, "BLOW", 4) != 0)
+  const std::size_t nFirst = S_ISFIFO(st.st_mode) ? FirstOfPipe(iFd, header, kHeaderSize) : 0;
+  std::unique_ptr<std::FILE, FileCloser> file(nFirst != kNobodyWrites ? fdopen(iFd, "rb") : nullptr);
+  if (!file) {
+    close(iFd);
+    return FileOutcome::Refused(nFirst == kNobodyWrites ? "a pipe no one writes to" : "cannot be read");
+  }
+  errno = 0;
+  if (std::fread(header + nFirst, 1, kHeaderSize - nFirst, file.get()) != kHeaderSize - nFirst ||
+      std::memcmp(header, "BLOW", 4) != 0)
     return std::ferror(file.get()) ? FileOutcome::FromErrno(errno) : FileOutcome::Refused("not a block file");
   const std::int32_t iCount = static_cast<std::int32_t>(GetU32(header + 4));
   const std::int32_t iHeaderLength = static_cast<std::int32_t>(GetU32(header + 8));
@@ -113,8 +138,7 @@ FileOutcome Block::LoadWithCause(const char* pszFile, int iKd, int iN) {
   // which only so many are taken. A regular file tells its size; a stream that cannot seek (a pipe) is
   // read as far as it goes, so that memory grows only with the values that actually arrive.
   const std::int64_t iOffset = iHeaderLength + 8 * static_cast<std::int64_t>(iKd);
-  struct stat st;
-  const bool bRegular = fstat(fileno(file.get()), &st) == 0 && S_ISREG(st.st_mode);
+  const bool bRegular = S_ISREG(st.st_mode);
   std::vector<unsigned char> streamed;
   std::int64_t iValuesThere = 0;
   if (bRegular) {
@@ -136,7 +160,8 @@ FileOutcome Block::LoadWithCause(const char* pszFile, int iKd, int iN) {
   if (!bRegular) {
     if (!streamed.empty()) std::memcpy(pBytes, streamed.data(), streamed.size());
   } else if (iValuesThere > 0 && fseeko(file.get(), static_cast<off_t>(iOffset), SEEK_SET) == 0) {
-    std::fread(pBytes, 1, 8 * static_cast<std::size_t>(n), file.get());
+    // A short read leaves the rest zero, like a value cut short.
+    [[maybe_unused]] const std::size_t iRead = std::fread(pBytes, 1, 8 * static_cast<std::size_t>(n), file.get());
   }
   if constexpr (std::endian::native != std::endian::little) {
     for (std::int64_t i = 0; i < n; ++i) pValues[i] = std::bit_cast<double>(GetU64(pBytes + 8 * i));

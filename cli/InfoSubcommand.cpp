@@ -70,9 +70,9 @@ int RunInfo(int argc, char** argv, TConsoleMessages& messages) {
       info.sSubtype = info.nBits == 8 ? "pcm8" : "pcm16";
       return true;
     }
-    std::string sReason;
-    if (SoundFileReader::ReadInfo(pszPath, info, sReason) && info.nFrames > 0) return true;
-    ReportCannotLoad(pszPath, info.nFrames > 0 || !sReason.empty() ? sReason : "no sound data", sWaveCause);
+    SoundFileReader::ReadFailure failure;
+    if (SoundFileReader::ReadInfo(pszPath, info, failure)) return true;
+    ReportCannotLoad(pszPath, failure, sWaveCause);
     return false;
   });
   if (!bOk) return ecBadInput;

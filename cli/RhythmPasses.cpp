@@ -74,13 +74,10 @@ bool FullResolutionPass(std::int64_t k, const RhythmSettings& settings, const Ou
   return true;
 }
 
-}  // namespace
-
-bool RunRhythmPasses(const RhythmSettings& settings, const OutputChoice& output, InputSound sound,
-                     RhythmResult& result) {
+bool RunPasses(const RhythmSettings& settings, const OutputChoice& output, InputSound sound, RhythmResult& result,
+               TConsoleProgressBar* pBar) {
   result.sound = std::move(sound);
   std::copy(settings.envelope.begin(), settings.envelope.end(), result.envelope.Data());
-  TConsoleProgressBar* pBar = TConsoleProgressBar::ForStderr();
   for (std::int64_t k = 1; k <= settings.iPasses; ++k) {
     if (pBar) pBar->SetLabel("rhythm " + std::to_string(k) + "/" + std::to_string(settings.iPasses));
     // The window's pass on its 16-bit sound, as long as its 16-bit result is what is asked for.
@@ -96,4 +93,16 @@ bool RunRhythmPasses(const RhythmSettings& settings, const OutputChoice& output,
     if (!FullResolutionPass(k, settings, output, result, pBar)) return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool RunRhythmPasses(const RhythmSettings& settings, const OutputChoice& output, InputSound sound,
+                     RhythmResult& result) {
+  return RunPasses(settings, output, std::move(sound), result, TConsoleProgressBar::ForStderr());
+}
+
+bool RunRhythmPassesQuietly(const RhythmSettings& settings, const OutputChoice& output, InputSound sound,
+                            RhythmResult& result) {
+  return RunPasses(settings, output, std::move(sound), result, nullptr);
 }

@@ -25,3 +25,6 @@ struct RhythmResult {
 // message (a refusal of the command, or a result that is not finite).
 bool RunRhythmPasses(const RhythmSettings& settings, const OutputChoice& output, InputSound sound,
                      RhythmResult& result);
+// The same without the progress bar on a terminal, for callers whose users see none (the Python module).
+bool RunRhythmPassesQuietly(const RhythmSettings& settings, const OutputChoice& output, InputSound sound,
+                            RhythmResult& result);

@@ -1,12 +1,15 @@
 #include "cli/RhythmPreset.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 
 #include "cli/ShownText.h"
+#include "platform/InputFile.h"
 #include "rhythm/RhythmKinds.h"
 
 namespace {
@@ -219,16 +222,26 @@ std::string ParseReason(const json::exception& e) {
   return sReason;
 }
 
-// The stream leaves the failed call's errno in place.
+// At most kMaxPresetBytes + 1 bytes of the file. Only a regular file: a FIFO no one writes to would hold
+// the open forever.
 FileOutcome ReadText(const std::string& sFile, std::string& sText) {
-  errno = 0;
-  std::ifstream in(sFile, std::ios::binary);
-  if (!in) return FileOutcome::FromErrno(errno);
+  struct stat st;
+  std::string sCause;
+  const int iFd = OpenInputFile(sFile.c_str(), st, sCause);
+  if (iFd < 0) return FileOutcome::Refused(sCause);
   sText.assign(kMaxPresetBytes + 1, '\0');
-  in.read(sText.data(), static_cast<std::streamsize>(sText.size()));
-  if (in.bad()) return FileOutcome::FromErrno(errno);
-  sText.resize(static_cast<std::size_t>(in.gcount()));
-  return FileOutcome::Done();
+  std::size_t nDone = 0;
+  FileOutcome outcome = FileOutcome::Done();
+  while (nDone < sText.size()) {
+    const ssize_t nGot = read(iFd, sText.data() + nDone, sText.size() - nDone);
+    if (nGot < 0 && errno == EINTR) continue;
+    if (nGot < 0) outcome = FileOutcome::FromErrno(errno);
+    if (nGot <= 0) break;
+    nDone += static_cast<std::size_t>(nGot);
+  }
+  close(iFd);
+  sText.resize(nDone);
+  return outcome;
 }
 
 }  // namespace
@@ -264,15 +277,19 @@ PresetReadResult ReadPreset(const std::string& sFile, RhythmSettings& settings, 
     sError = sPrefix + ParseReason(e);
     return PresetReadResult::Invalid;
   }
+  if (preset.is_object() && !sTwice.empty()) {
+    sError = sPrefix + QuotedText(sTwice) + " is given twice";
+    return PresetReadResult::Invalid;
+  }
+  return ReadPresetObject(preset, sPrefix, settings, sError);
+}
+
+PresetReadResult ReadPresetObject(const json& preset, const std::string& sPrefix, RhythmSettings& settings,
+                                  std::string& sError) {
   if (!preset.is_object()) {
     sError = sPrefix + "not a JSON object of settings";
     return PresetReadResult::Invalid;
   }
-  if (!sTwice.empty()) {
-    sError = sPrefix + QuotedText(sTwice) + " is given twice";
-    return PresetReadResult::Invalid;
-  }
-
   RhythmSettings read = settings;
   for (const auto& [sKey, value] : preset.items()) {
     const PresetKey* pKey = nullptr;

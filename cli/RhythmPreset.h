@@ -1,5 +1,6 @@
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 #include "cli/RhythmSettings.h"
@@ -21,6 +22,11 @@ enum class PresetReadResult {
 // Every key of the file replaces its setting; a missing key keeps it. Anything but Ok leaves the settings
 // as they were. For Invalid, sError starts "preset FILE: " and names the key or the position in the file.
 PresetReadResult ReadPreset(const std::string& sFile, RhythmSettings& settings, std::string& sError);
+
+// The same for settings given as a parsed object (the Python module's keywords), each key read as the
+// file's; sError then starts with sPrefix. Not an object gives Invalid.
+PresetReadResult ReadPresetObject(const nlohmann::json& preset, const std::string& sPrefix, RhythmSettings& settings,
+                                  std::string& sError);
 
 // The settings as a preset file's text (every key; the seed only when there is one).
 std::string PresetText(const RhythmSettings& settings);

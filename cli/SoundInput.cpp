@@ -8,8 +8,9 @@
 #include "signal/WaveSignal.h"
 #include "soundfile/SoundFileReader.h"
 
-void ReportCannotLoad(const char* pszPath, const std::string& sReason, const std::string& sWaveCause) {
-  const std::string sCause = sReason == "Format not recognised." && !sWaveCause.empty() ? sWaveCause : sReason;
+void ReportCannotLoad(const char* pszPath, const SoundFileReader::ReadFailure& failure, const std::string& sWaveCause) {
+  const bool bUnrecognised = failure.eKind == SoundFileReader::ReadFailure::Kind::UnrecognisedFormat;
+  const std::string sCause = bUnrecognised && !sWaveCause.empty() ? sWaveCause : failure.sText;
   Messages().FileErrorBox("Can not load ", pszPath, sCause);
 }
 
@@ -42,16 +43,12 @@ bool LoadInputSound(const std::string& sIn, TConsoleMessages& messages, const Ch
       sound.pSignal = std::move(pSignal);
       return true;
     }
-    std::string sReason;
-    const int nChannels = SoundFileReader::Channels(pszPath, sReason);
+    SoundFileReader::ReadFailure failure;
+    const int nChannels = SoundFileReader::Channels(pszPath, failure);
     const int iChannel =
         nChannels == 1 ? 0 : (request.eUse == ChannelUse::One ? request.iChannel : SoundFileReader::kAllChannels);
-    if (nChannels == 0 || !SoundFileReader::Read(pszPath, iChannel, sound.planar, nullptr, sReason)) {
-      ReportCannotLoad(pszPath, sReason, sWaveCause);
-      return false;
-    }
-    if (sound.planar.Frames() == 0) {  // as the WAV reader refuses an empty data chunk
-      ReportCannotLoad(pszPath, "no sound data", "");
+    if (nChannels == 0 || !SoundFileReader::Read(pszPath, iChannel, sound.planar, nullptr, failure)) {
+      ReportCannotLoad(pszPath, failure, sWaveCause);
       return false;
     }
     return true;

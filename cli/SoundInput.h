@@ -5,6 +5,7 @@
 
 #include "cli/ChannelRequest.h"
 #include "soundfile/PlanarSound.h"
+#include "soundfile/SoundFileReader.h"
 
 class TConsoleMessages;
 class WaveSignal;
@@ -26,6 +27,6 @@ bool LoadInputSound(const std::string& sIn, TConsoleMessages& messages, const Ch
 // The window's 16-bit samples as planar doubles (one channel, integer values).
 PlanarSound PlanarFromSignal(WaveSignal& signal);
 
-// "Can not load NAME" with its cause: libsndfile's reason, unless that only says it knows no such format
-// and the WAV reader found a plainer cause (sWaveCause, "not a WAV file").
-void ReportCannotLoad(const char* pszPath, const std::string& sReason, const std::string& sWaveCause);
+// "Can not load NAME" with its cause: the reader's, unless libsndfile only knew no such format and the
+// WAV reader found a plainer cause (sWaveCause, "not a WAV file").
+void ReportCannotLoad(const char* pszPath, const SoundFileReader::ReadFailure& failure, const std::string& sWaveCause);

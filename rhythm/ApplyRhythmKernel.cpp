@@ -263,7 +263,7 @@ __attribute__((always_inline)) inline void RemoveMeanBody(float* p, int n, doubl
     hi = hi - dMean;
     const F4 flo = __builtin_convertvector(lo, F4), fhi = __builtin_convertvector(hi, F4);
     const F8 r = {flo[0], flo[1], flo[2], flo[3], fhi[0], fhi[1], fhi[2], fhi[3]};
-    std::memcpy(p + i, &r, sizeof r);
+    __builtin_memcpy(p + i, &r, sizeof r);  // the fortified std::memcpy would store lane by lane
     const F8 rmag = (F8)((I8)r & 0x7fffffff);
     after = rmag > after ? rmag : after;
   }

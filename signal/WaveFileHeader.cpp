@@ -1,10 +1,13 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "platform/InputFile.h"
 #include "signal/WaveFile.h"
 
 namespace {
@@ -130,14 +133,18 @@ int FindTag(const char* buffer, const char* tag, unsigned short length) {
 
 FileOutcome ReadWaveInfo(const char* pszFileName, WaveFileInfo* pInfo) {
   if (!pszFileName || !*pszFileName) return FileOutcome::FromErrno(ENOENT);
-  struct stat st;
   // Only regular files: opening a pipe or a device could block or never end.
-  if (stat(pszFileName, &st) != 0) return FileOutcome::FromErrno(errno);
-  if (!S_ISREG(st.st_mode)) return FileOutcome::Refused("not a regular file");
-  std::FILE* pFile = std::fopen(pszFileName, "rb");
-  if (!pFile) return FileOutcome::FromErrno(errno);
+  struct stat st;
+  std::string sCause;
+  const int iFd = OpenInputFile(pszFileName, st, sCause);
+  if (iFd < 0) return FileOutcome::Refused(sCause);
+  std::FILE* pFile = fdopen(iFd, "rb");
+  if (!pFile) {
+    const FileOutcome failure = FileOutcome::FromErrno(errno);
+    close(iFd);
+    return failure;
+  }
   FileCloser closer(pFile);
-  if (fstat(fileno(pFile), &st) != 0 || !S_ISREG(st.st_mode)) return FileOutcome::Refused("not a regular file");
 
   *pInfo = WaveFileInfo{};
   pInfo->iFileSize = st.st_size;

@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <climits>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/InputFile.h"
 #include "platform/PrefaultPages.h"
 #include "platform/TChannelChoice.h"
 #include "platform/TMessages.h"
@@ -38,6 +40,9 @@ bool IsReadableLayout(const WaveFileInfo& info) {
   return iFrame >= 1 && iFrame <= 4 && (iBytes == 1 || iBytes == 2) && fmt.nSamplesPerSec != 0 &&
          fmt.nSamplesPerSec <= static_cast<std::uint32_t>(INT_MAX) && IsPcm(info);
 }
+
+// Whether the data chunk declares bytes and the file holds some of them.
+bool HoldsData(const WaveFileInfo& info) { return info.iDataSize > 0 && info.iFileSize > info.iDataOffset; }
 
 // Bytes of the open file from iPos into p, as many as it gives (fewer at its end or on an error).
 std::size_t ReadAtMost(int fd, std::int64_t iPos, char* p, std::size_t nBytes) {
@@ -111,7 +116,7 @@ bool WaveSignal::Load(const char* pszFileName) {
   const std::string sName = pszFileName ? pszFileName : "";
   WaveFileInfo info;
   const FileOutcome header = ReadWaveInfo(pszFileName, &info);
-  if (!header || info.iDataSize == 0) {
+  if (!header || !HoldsData(info)) {
     if (!sName.empty()) Messages().FileErrorBox("Can not load ", sName, header ? "no sound data" : header.sCause);
     return false;
   }
@@ -129,12 +134,16 @@ bool WaveSignal::Load(const char* pszFileName) {
     return false;
   }
 
-  std::FILE* pFile = std::fopen(pszFileName, "rb");
   struct stat st;
-  if (!pFile || fstat(fileno(pFile), &st) != 0 ||
-      fseeko(pFile, static_cast<off_t>(info.iDataOffset), SEEK_SET) != 0) {
-    const FileOutcome failure = FileOutcome::FromErrno(errno);
-    if (pFile) std::fclose(pFile);
+  std::string sCause;
+  const int iFd = OpenInputFile(pszFileName, st, sCause);
+  std::FILE* pFile = iFd >= 0 ? fdopen(iFd, "rb") : nullptr;
+  if (!pFile || fseeko(pFile, static_cast<off_t>(info.iDataOffset), SEEK_SET) != 0) {
+    const FileOutcome failure = iFd < 0 ? FileOutcome::Refused(sCause) : FileOutcome::FromErrno(errno);
+    if (pFile)
+      std::fclose(pFile);
+    else if (iFd >= 0)
+      close(iFd);
     Messages().FileErrorBox("Can not load ", sName, failure.sCause);
     return false;
   }
@@ -147,6 +156,10 @@ bool WaveSignal::Load(const char* pszFileName) {
   std::unique_ptr<std::int16_t[]> pSamples(new std::int16_t[nFrames]);
   std::size_t nRead = ReadFrames(pFile, info.iDataOffset, pSamples.get(), nFrames, iFrame, iBytes, iOffset);
   std::fclose(pFile);
+  if (nRead == 0) {  // less than a frame, or the file shrank to its header meanwhile
+    Messages().FileErrorBox("Can not load ", sName, "no sound data");
+    return false;
+  }
   if (nRead < nFrames) {  // the file shrank while it was read: keep exactly the frames read
     std::unique_ptr<std::int16_t[]> pShort(new std::int16_t[nRead]);
     std::memcpy(pShort.get(), pSamples.get(), nRead * sizeof(std::int16_t));
@@ -170,7 +183,10 @@ std::int64_t WaveFramesHeld(const WaveFileInfo& info) {
 FileOutcome WaveReaderTakes(const char* pszFileName, WaveFileInfo* pInfo) {
   WaveFileInfo info;
   if (FileOutcome header = ReadWaveInfo(pszFileName, &info); !header) return header;
-  if (info.iDataSize == 0 || !IsReadableLayout(info)) return FileOutcome::Refused("");
+  if (!HoldsData(info) || !IsReadableLayout(info)) return FileOutcome::Refused("");
+  if (std::min<std::int64_t>(info.iDataSize, info.iFileSize - info.iDataOffset) <
+      info.format.nChannels * (info.format.wBitsPerSample / 8))
+    return FileOutcome::Refused("");  // not a whole frame: Load finds no sound data
   if (pInfo) *pInfo = info;
   return FileOutcome::Done();
 }

@@ -10,20 +10,21 @@ sf_count_t BufferedReadIo::Read(void* pData, sf_count_t n) {
   char* p = static_cast<char*>(pData);
   sf_count_t nDone = 0;
   while (nDone < n) {
-    if (m_iAt == m_Buffer.size()) {
-      m_Buffer.resize(kBufferBytes);
+    if (m_iAt == m_nBuffered) {
+      // Left as allocated: only the pages a read fills are touched, a few for a short file.
+      if (!m_pBuffer) m_pBuffer = std::make_unique_for_overwrite<char[]>(kBufferBytes);
       ssize_t nRead = 0;
-      do nRead = ::read(m_iFd, m_Buffer.data(), kBufferBytes);
+      do nRead = pread(m_iFd, m_pBuffer.get(), kBufferBytes, static_cast<off_t>(m_iFileAt));
       while (nRead < 0 && errno == EINTR);
-      m_Buffer.resize(nRead > 0 ? static_cast<std::size_t>(nRead) : 0);
+      m_nBuffered = nRead > 0 ? static_cast<std::size_t>(nRead) : 0;
       m_iAt = 0;
       if (nRead <= 0) break;
       m_iFileAt += nRead;
     }
-    const std::size_t nTake = static_cast<std::size_t>(n - nDone) < m_Buffer.size() - m_iAt
+    const std::size_t nTake = static_cast<std::size_t>(n - nDone) < m_nBuffered - m_iAt
                                   ? static_cast<std::size_t>(n - nDone)
-                                  : m_Buffer.size() - m_iAt;
-    std::memcpy(p + nDone, m_Buffer.data() + m_iAt, nTake);
+                                  : m_nBuffered - m_iAt;
+    std::memcpy(p + nDone, m_pBuffer.get() + m_iAt, nTake);
     m_iAt += nTake;
     nDone += static_cast<sf_count_t>(nTake);
   }
@@ -31,7 +32,7 @@ sf_count_t BufferedReadIo::Read(void* pData, sf_count_t n) {
 }
 
 sf_count_t BufferedReadIo::Seek(sf_count_t iOffset, int iWhence) {
-  const sf_count_t iBufferStart = m_iFileAt - static_cast<sf_count_t>(m_Buffer.size());
+  const sf_count_t iBufferStart = m_iFileAt - static_cast<sf_count_t>(m_nBuffered);
   const sf_count_t iNow = iBufferStart + static_cast<sf_count_t>(m_iAt);
   sf_count_t iTarget = iOffset;
   if (iWhence == SEEK_CUR) {
@@ -46,12 +47,10 @@ sf_count_t BufferedReadIo::Seek(sf_count_t iOffset, int iWhence) {
     m_iAt = static_cast<std::size_t>(iTarget - iBufferStart);
     return iTarget;
   }
-  const off_t iAt = lseek(m_iFd, iTarget, SEEK_SET);
-  if (iAt < 0) return -1;
-  m_Buffer.clear();
+  m_nBuffered = 0;
   m_iAt = 0;
-  m_iFileAt = iAt;
-  return iAt;
+  m_iFileAt = iTarget;
+  return iTarget;
 }
 
 SF_VIRTUAL_IO BufferedReadIo::Io() {
@@ -67,7 +66,7 @@ SF_VIRTUAL_IO BufferedReadIo::Io() {
   io.write = [](const void*, sf_count_t, void*) -> sf_count_t { return 0; };
   io.tell = [](void* p) -> sf_count_t {
     const BufferedReadIo& f = *static_cast<BufferedReadIo*>(p);
-    return f.m_iFileAt - static_cast<sf_count_t>(f.m_Buffer.size()) + static_cast<sf_count_t>(f.m_iAt);
+    return f.m_iFileAt - static_cast<sf_count_t>(f.m_nBuffered) + static_cast<sf_count_t>(f.m_iAt);
   };
   return io;
 }

@@ -2,10 +2,11 @@
 
 #include <sndfile.h>
 
-#include <vector>
+#include <memory>
 
 // libsndfile's reads of a file through a large buffer of our own: it reads a few kilobytes at a time,
-// and a system call per few kilobytes costs more than decoding a WAV file.
+// and a system call per few kilobytes costs more than decoding a WAV file. The position is its own and
+// every read says where (pread): several of these may read one descriptor side by side.
 class BufferedReadIo {
  public:
   explicit BufferedReadIo(int iFd) : m_iFd(iFd) {}
@@ -17,7 +18,8 @@ class BufferedReadIo {
   sf_count_t Seek(sf_count_t iOffset, int iWhence);
 
   int m_iFd;
-  std::vector<char> m_Buffer;
+  std::unique_ptr<char[]> m_pBuffer;
+  std::size_t m_nBuffered = 0;  // bytes of the buffer read from the file
   std::size_t m_iAt = 0;       // next byte of the buffer to hand out
   sf_count_t m_iFileAt = 0;    // file position of the buffer's end
 };

@@ -1,87 +1,151 @@
 #include "soundfile/SoundFileReader.h"
 
-#include <fcntl.h>
 #include <sndfile.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdint>
-#include <cstring>
-
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/InputFile.h"
+#include "soundfile/AiffRate.h"
 #include "soundfile/BufferedReadIo.h"
 #include "soundfile/SoundFormatNames.h"
 
 namespace {
 
+using Failure = SoundFileReader::ReadFailure;
+
 constexpr int kPieceFrames = 1 << 14;   // frames decoded per call
 constexpr double kFullScale = 32768.0;  // libsndfile's normalised ±1.0 in 16-bit units, exactly
 constexpr double kIntScale = 1.0 / 65536;  // libsndfile's 32-bit integers in 16-bit units, exactly
-constexpr std::int64_t kParallelFrames = 1 << 20;  // shorter files are read by one thread
+constexpr int kParts = 4;                  // readers of a long file side by side
+constexpr int kMinRate = 1, kMaxRate = 1000000;  // samples per second, as create makes them
+constexpr const char* kRateCause = "its rate is not 1 to 1000000 samples per second";
+constexpr const char* kChangedCause = "it changed while it was read";
 
-// An open file, closed at the end of the scope. The file is opened here, so that a file that cannot be
-// opened says why in the system's words.
-class OpenSound {
+bool Fail(Failure& failure, const std::string& sText, Failure::Kind eKind = Failure::Kind::Other) {
+  failure.eKind = eKind;
+  failure.sText = sText;
+  return false;
+}
+
+// The input, opened once and never by name again: every decoder reads this one descriptor, each at its
+// own offset, so that another file renamed over the name meanwhile changes nothing read.
+class Input {
  public:
-  explicit OpenSound(const char* pszPath) {
-    const int iFd = open(pszPath, O_RDONLY | O_CLOEXEC);
-    if (iFd < 0) {
-      m_iErrno = errno;
-      return;
-    }
-    struct stat st;
-    if (fstat(iFd, &st) != 0 || !S_ISREG(st.st_mode)) {  // a folder, a device or a pipe: nothing to seek in
-      m_bNotRegular = true;
-      close(iFd);
-      return;
-    }
-    m_iFd = iFd;
-    m_pIo = std::make_unique<BufferedReadIo>(iFd);
-    SF_VIRTUAL_IO io = BufferedReadIo::Io();
-    m_pFile = sf_open_virtual(&io, SFM_READ, &m_Info, m_pIo.get());
-  }
-  ~OpenSound() {
-    if (m_pFile) sf_close(m_pFile);
+  explicit Input(const char* pszPath) : m_iFd(OpenInputFile(pszPath, m_Stat, m_sCause)) {}
+  ~Input() {
     if (m_iFd >= 0) close(m_iFd);
   }
-  OpenSound(const OpenSound&) = delete;
-  OpenSound& operator=(const OpenSound&) = delete;
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+
+  int Fd() const { return m_iFd; }
+  std::int64_t Size() const { return m_Stat.st_size; }
+  const std::string& Cause() const { return m_sCause; }
+  // Whether the file's bytes are still those opened: nothing written and nothing cut off since.
+  bool Unchanged() const {
+    struct stat st;
+    return fstat(m_iFd, &st) == 0 && st.st_size == m_Stat.st_size && st.st_mtim.tv_sec == m_Stat.st_mtim.tv_sec &&
+           st.st_mtim.tv_nsec == m_Stat.st_mtim.tv_nsec;
+  }
+
+ private:
+  struct stat m_Stat {};
+  std::string m_sCause;
+  int m_iFd;
+};
+
+// libsndfile's decoding of the input: its own reading state through a buffer of its own.
+class Decoder {
+ public:
+  explicit Decoder(const Input& input) : m_Io(input.Fd()) {
+    // libsndfile writes a failed open's cause into one place for the whole process: opens take turns,
+    // and each takes its cause before the next.
+    static std::mutex s_Opening;
+    const std::lock_guard<std::mutex> lock(s_Opening);
+    SF_VIRTUAL_IO io = BufferedReadIo::Io();
+    m_pFile = sf_open_virtual(&io, SFM_READ, &m_Info, &m_Io);
+    if (!m_pFile) {
+      m_bUnrecognised = sf_error(nullptr) == SF_ERR_UNRECOGNISED_FORMAT;
+      const char* pszError = sf_strerror(nullptr);
+      m_sError = pszError && *pszError ? pszError : "unreadable";
+    }
+  }
+  ~Decoder() {
+    if (m_pFile) sf_close(m_pFile);
+  }
+  Decoder(const Decoder&) = delete;
+  Decoder& operator=(const Decoder&) = delete;
 
   SNDFILE* File() const { return m_pFile; }
   const SF_INFO& Info() const { return m_Info; }
-  int OpenError() const { return m_iErrno; }
-  bool NotRegular() const { return m_bNotRegular; }
+  bool Unrecognised() const { return m_bUnrecognised; }
+  const std::string& Error() const { return m_sError; }
+  // Whether it sees the file as other decodes it: the same layout, so the same frame size.
+  bool SameAs(const SF_INFO& sf) const {
+    return m_pFile && m_Info.channels == sf.channels && m_Info.format == sf.format &&
+           m_Info.samplerate == sf.samplerate && m_Info.frames == sf.frames;
+  }
 
  private:
   SF_INFO m_Info{};
-  std::unique_ptr<BufferedReadIo> m_pIo;
+  BufferedReadIo m_Io;
   SNDFILE* m_pFile = nullptr;
-  int m_iFd = -1;
-  int m_iErrno = 0;
-  bool m_bNotRegular = false;
+  bool m_bUnrecognised = false;
+  std::string m_sError;
 };
 
-bool Opened(const OpenSound& sound, std::string& sReason) {
-  if (sound.File() && sound.Info().channels > 0 && sound.Info().samplerate > 0) return true;
-  if (sound.OpenError() != 0) {
-    sReason = std::strerror(sound.OpenError());
-    return false;
+// The input's header decoded, or null with the failure: the system's cause, libsndfile's, or a rate no
+// sound has.
+std::unique_ptr<Decoder> Open(const Input& input, Failure& failure) {
+  if (input.Fd() < 0) {
+    Fail(failure, input.Cause());
+    return nullptr;
   }
-  if (sound.NotRegular()) {
-    sReason = "not a regular file";
-    return false;
+  double dRate = 0;
+  auto pDecoder = std::make_unique<Decoder>(input);
+  if (AiffRate::Read(input.Fd(), dRate) && !(dRate >= kMinRate && dRate <= kMaxRate)) {
+    Fail(failure, kRateCause);
+  } else if (!pDecoder->File()) {
+    Fail(failure, pDecoder->Error(),
+         pDecoder->Unrecognised() ? Failure::Kind::UnrecognisedFormat : Failure::Kind::Other);
+  } else if (pDecoder->Info().channels <= 0) {
+    Fail(failure, "no channels");
+  } else if (pDecoder->Info().samplerate < kMinRate || pDecoder->Info().samplerate > kMaxRate) {
+    Fail(failure, kRateCause);
+  } else {
+    return pDecoder;
   }
-  const char* pszError = sf_strerror(sound.File());
-  sReason = sound.File() ? "no channels or no rate" : (pszError && *pszError ? pszError : "unreadable");
-  return false;
+  return nullptr;
+}
+
+// fnPart(0) .. fnPart(nParts - 1), side by side: part 0 on this thread, the others on threads of their
+// own as far as threads start (a process limit, or no memory for a stack), the rest here after part 0.
+void RunParts(int nParts, const std::function<void(int iPart)>& fnPart) {
+  std::vector<std::thread> threads;
+  int iNotStarted = 1;
+  try {
+    threads.reserve(static_cast<std::size_t>(nParts));
+    for (; iNotStarted < nParts; ++iNotStarted) threads.emplace_back(fnPart, iNotStarted);
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
+  fnPart(0);
+  for (int iPart = iNotStarted; iPart < nParts; ++iPart) fnPart(iPart);
+  for (std::thread& thread : threads) thread.join();
 }
 
 // Large arrays are filled once, front to back. Their pages are made ready beforehand by the kernel, a
@@ -94,14 +158,10 @@ void Prefault(const std::vector<double>& channel) {
   const std::uintptr_t uEnd = reinterpret_cast<std::uintptr_t>(channel.data() + channel.capacity()) & ~(kPage - 1);
   if (uEnd <= uBegin + 2 * kPart) return;
   std::atomic<std::uintptr_t> uNext{uBegin};
-  const auto work = [&] {
+  RunParts(4, [&](int) {
     for (std::uintptr_t u = uNext.fetch_add(kPart); u < uEnd; u = uNext.fetch_add(kPart))
       madvise(reinterpret_cast<void*>(u), std::min<std::uintptr_t>(kPart, uEnd - u), MADV_POPULATE_WRITE);
-  };
-  std::vector<std::thread> threads;
-  for (int t = 1; t < 4; ++t) threads.emplace_back(work);
-  work();
-  for (std::thread& t : threads) t.join();
+  });
 }
 
 // How a file's samples are decoded: integer codings as integers at 32-bit scale (a shift in libsndfile),
@@ -160,48 +220,53 @@ void Describe(const SF_INFO& sf, std::int64_t nFrames, SoundFileInfo& info) {
 
 namespace SoundFileReader {
 
-int Channels(const char* pszPath, std::string& sReason) {
-  OpenSound sound(pszPath);
-  return Opened(sound, sReason) ? sound.Info().channels : 0;
+int Channels(const char* pszPath, ReadFailure& failure) {
+  const Input input(pszPath);
+  const std::unique_ptr<Decoder> pDecoder = Open(input, failure);
+  return pDecoder ? pDecoder->Info().channels : 0;
 }
 
-bool ReadInfo(const char* pszPath, SoundFileInfo& info, std::string& sReason) {
-  OpenSound sound(pszPath);
-  if (!Opened(sound, sReason)) return false;
-  const int nChannels = sound.Info().channels;
+bool ReadInfo(const char* pszPath, SoundFileInfo& info, ReadFailure& failure) {
+  const Input input(pszPath);
+  std::unique_ptr<Decoder> pDecoder = Open(input, failure);
+  if (!pDecoder) return false;
+  const int nChannels = pDecoder->Info().channels;
   std::vector<float> piece(static_cast<std::size_t>(kPieceFrames) * nChannels);
   // A header's count whose last frame can be read is what a reader gets (libsndfile reads no further):
   // only a file that cannot say, or whose count lies, is decoded to its end.
-  const sf_count_t nClaimed = sound.Info().frames;
-  if (sound.Info().seekable && nClaimed > 0 && nClaimed < SF_COUNT_MAX &&
-      sf_seek(sound.File(), nClaimed - 1, SEEK_SET) == nClaimed - 1 &&
-      sf_readf_float(sound.File(), piece.data(), 1) == 1 && sf_readf_float(sound.File(), piece.data(), 1) == 0) {
-    Describe(sound.Info(), nClaimed, info);
+  const sf_count_t nClaimed = pDecoder->Info().frames;
+  SNDFILE* pFile = pDecoder->File();
+  if (pDecoder->Info().seekable && nClaimed > 0 && nClaimed < SF_COUNT_MAX &&
+      sf_seek(pFile, nClaimed - 1, SEEK_SET) == nClaimed - 1 && sf_readf_float(pFile, piece.data(), 1) == 1 &&
+      sf_readf_float(pFile, piece.data(), 1) == 0) {
+    if (!input.Unchanged()) return Fail(failure, kChangedCause);
+    Describe(pDecoder->Info(), nClaimed, info);
     return true;
   }
-  OpenSound again(pszPath);  // from the start, whatever the seek left
-  if (!Opened(again, sReason)) return false;
+  pDecoder = Open(input, failure);  // from the start, whatever the seek left
+  if (!pDecoder) return false;
   std::int64_t nFrames = 0;
   for (;;) {
-    const sf_count_t n = sf_readf_float(again.File(), piece.data(), kPieceFrames);
+    const sf_count_t n = sf_readf_float(pDecoder->File(), piece.data(), kPieceFrames);
     if (n <= 0) break;
     nFrames += n;
   }
-  Describe(sound.Info(), nFrames, info);
+  if (!input.Unchanged()) return Fail(failure, kChangedCause);
+  if (nFrames == 0) return Fail(failure, "no sound data");
+  Describe(pDecoder->Info(), nFrames, info);
   return true;
 }
 
-bool Read(const char* pszPath, int iChannel, PlanarSound& sound, SoundFileInfo* pInfo, std::string& sReason,
-          std::int64_t nMaxFrames) {
-  OpenSound file(pszPath);
-  if (!Opened(file, sReason)) return false;
-  const SF_INFO& sf = file.Info();
+bool Read(const char* pszPath, int iChannel, PlanarSound& sound, SoundFileInfo* pInfo, ReadFailure& failure,
+          std::int64_t nMaxFrames, std::int64_t nPartsFrom) {
+  const Input input(pszPath);
+  const std::unique_ptr<Decoder> pDecoder = Open(input, failure);
+  if (!pDecoder) return false;
+  const SF_INFO& sf = pDecoder->Info();
   const int nChannels = sf.channels;
-  if (iChannel != kAllChannels && (iChannel < 0 || iChannel >= nChannels)) {
-    sReason = "it has " + std::to_string(nChannels) + (nChannels == 1 ? " channel" : " channels") +
-              ", no channel " + std::to_string(iChannel + 1);
-    return false;
-  }
+  if (iChannel != kAllChannels && (iChannel < 0 || iChannel >= nChannels))
+    return Fail(failure, "it has " + std::to_string(nChannels) + (nChannels == 1 ? " channel" : " channels") +
+                             ", no channel " + std::to_string(iChannel + 1));
   PlanarSound read;
   read.iRate = sf.samplerate;
   read.channels.resize(iChannel == kAllChannels ? static_cast<std::size_t>(nChannels) : 1);
@@ -211,40 +276,44 @@ bool Read(const char* pszPath, int iChannel, PlanarSound& sound, SoundFileInfo* 
   const Decoding decoding(sf);
 
   // The header's frame count may lie; a sample takes at least a byte of the file unless it is compressed.
-  struct stat st;
-  const std::int64_t nBound =
-      stat(pszPath, &st) == 0 ? static_cast<std::int64_t>(st.st_size) / nChannels + 1 : 0;
+  const std::int64_t nBound = input.Size() / nChannels + 1;
   const std::int64_t nClaimed = sf.frames > 0 ? std::min<std::int64_t>(sf.frames, nBound) : 0;
   std::int64_t nFrames = 0;
   if (decoding.IsPlain() && sf.seekable && nClaimed == sf.frames && nClaimed <= nMaxFrames &&
-      nClaimed >= kParallelFrames) {
+      nClaimed >= std::max<std::int64_t>(nPartsFrom, kParts)) {
     // Uncompressed samples at known places: parts of the file decoded side by side, each by its own
-    // reader, straight into the arrays. A part that comes up short ends the sound there.
+    // decoder of the one open file, straight into the arrays. A part that comes up short ends the sound
+    // there; a decoder that sees another layout than the first (the file was rewritten) ends the read.
     for (std::vector<double>& channel : read.channels) {
       channel.reserve(static_cast<std::size_t>(nClaimed));
       Prefault(channel);
       channel.resize(static_cast<std::size_t>(nClaimed));
     }
-    constexpr int kParts = 4;
     std::int64_t nGot[kParts] = {};
-    const auto part = [&](int iPart) {
+    std::atomic<bool> bOtherLayout{false}, bNoMemory{false};
+    RunParts(kParts, [&](int iPart) {
       const std::int64_t i0 = nClaimed * iPart / kParts, i1 = nClaimed * (iPart + 1) / kParts;
-      OpenSound own(pszPath);
-      if (!own.File() || sf_seek(own.File(), i0, SEEK_SET) != i0) return;
-      std::vector<double*> dst(read.channels.size());
-      Piece piece(decoding, nChannels);
-      for (std::int64_t i = i0; i < i1;) {
-        const sf_count_t n = piece.Decode(own.File(), std::min<std::int64_t>(kPieceFrames, i1 - i));
-        if (n <= 0) break;
-        for (std::size_t k = 0; k < dst.size(); ++k) piece.Scatter(n, kept[k], read.channels[k].data() + i);
-        i += n;
-        nGot[iPart] += n;
+      try {
+        const Decoder own(input);
+        if (!own.SameAs(sf)) {
+          bOtherLayout = true;
+          return;
+        }
+        if (sf_seek(own.File(), i0, SEEK_SET) != i0) return;
+        Piece piece(decoding, nChannels);
+        for (std::int64_t i = i0; i < i1;) {
+          const sf_count_t n = piece.Decode(own.File(), std::min<std::int64_t>(kPieceFrames, i1 - i));
+          if (n <= 0) break;
+          for (std::size_t k = 0; k < kept.size(); ++k) piece.Scatter(n, kept[k], read.channels[k].data() + i);
+          i += n;
+          nGot[iPart] += n;
+        }
+      } catch (const std::bad_alloc&) {  // told on the calling thread, once every part is done
+        bNoMemory = true;
       }
-    };
-    std::vector<std::thread> threads;
-    for (int p = 1; p < kParts; ++p) threads.emplace_back(part, p);
-    part(0);
-    for (std::thread& t : threads) t.join();
+    });
+    if (bNoMemory) throw std::bad_alloc();
+    if (bOtherLayout) return Fail(failure, kChangedCause);
     for (int p = 0; p < kParts; ++p) {
       nFrames += nGot[p];
       if (nGot[p] < nClaimed * (p + 1) / kParts - nClaimed * p / kParts) break;
@@ -258,12 +327,9 @@ bool Read(const char* pszPath, int iChannel, PlanarSound& sound, SoundFileInfo* 
     Piece piece(decoding, nChannels);
     std::vector<double> converted(kPieceFrames);
     for (;;) {
-      const sf_count_t n = piece.Decode(file.File(), kPieceFrames);
+      const sf_count_t n = piece.Decode(pDecoder->File(), kPieceFrames);
       if (n <= 0) break;
-      if (nFrames + n > nMaxFrames) {
-        sReason = "more than " + std::to_string(nMaxFrames) + " frames";
-        return false;
-      }
+      if (nFrames + n > nMaxFrames) return Fail(failure, "more than " + std::to_string(nMaxFrames) + " frames");
       // Appended from a small piece, so that the reserved arrays are written once, never cleared first.
       for (std::size_t k = 0; k < read.channels.size(); ++k) {
         piece.Scatter(n, kept[k], converted.data());
@@ -272,6 +338,8 @@ bool Read(const char* pszPath, int iChannel, PlanarSound& sound, SoundFileInfo* 
       nFrames += n;
     }
   }
+  if (!input.Unchanged()) return Fail(failure, kChangedCause);
+  if (nFrames == 0) return Fail(failure, "no sound data");
   if (pInfo) Describe(sf, nFrames, *pInfo);
   sound = std::move(read);
   return true;

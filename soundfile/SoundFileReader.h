@@ -12,18 +12,29 @@ namespace SoundFileReader {
 
 constexpr int kAllChannels = -1;
 constexpr std::int64_t kMaxFrames = 2147483647;  // the rhythm pass counts samples in an int
+constexpr std::int64_t kPartsFrom = 1 << 20;     // shorter files are read by one thread
 
-// The file's channel count, or 0 with libsndfile's reason when it cannot read the file.
-int Channels(const char* pszPath, std::string& sReason);
+// Why a file was not read: whether libsndfile knew no such format (another reader may know it better),
+// and the cause in words.
+struct ReadFailure {
+  enum class Kind { None, UnrecognisedFormat, Other };
+  Kind eKind = Kind::None;
+  std::string sText;
+};
+
+// The file's channel count, or 0 with the reason when it cannot read the file.
+int Channels(const char* pszPath, ReadFailure& failure);
 
 // The file's description, its frames taken from the header where its last frame can be read, else counted
-// by decoding to the end. False with libsndfile's reason.
-bool ReadInfo(const char* pszPath, SoundFileInfo& info, std::string& sReason);
+// by decoding to the end. False with the reason, also when it holds no frame ("no sound data").
+bool ReadInfo(const char* pszPath, SoundFileInfo& info, ReadFailure& failure);
 
 // Reads channel iChannel (from 0) or every channel (kAllChannels) into sound; info (may be null) gets the
-// description. False with a reason when libsndfile cannot read the file, the channel does not exist or
-// the file holds more than nMaxFrames frames.
-bool Read(const char* pszPath, int iChannel, PlanarSound& sound, SoundFileInfo* pInfo, std::string& sReason,
-          std::int64_t nMaxFrames = kMaxFrames);
+// description. False with a reason when libsndfile cannot read the file, the channel does not exist, the
+// file holds no frame or more than nMaxFrames frames, or it changed while it was read. Uncompressed
+// files of nPartsFrom frames or more are decoded in parts side by side (a test or a fuzzer passes a small
+// count to reach that path with small files).
+bool Read(const char* pszPath, int iChannel, PlanarSound& sound, SoundFileInfo* pInfo, ReadFailure& failure,
+          std::int64_t nMaxFrames = kMaxFrames, std::int64_t nPartsFrom = kPartsFrom);
 
 }  // namespace SoundFileReader

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <future>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -30,8 +31,8 @@ constexpr Container kContainers[] = {
 
 // libsndfile's writes through large buffers of our own: it writes a few kilobytes at a time, and a
 // system call per few kilobytes costs more than the encoding of a WAV file. A full buffer is written by a
-// helper thread while the next one fills; seeks, reads and the end wait for it and write the rest, so
-// libsndfile always sees the file it wrote.
+// helper thread while the next one fills (by the caller when no thread starts); seeks, reads and the end
+// wait for it and write the rest, so libsndfile always sees the file it wrote.
 class BufferedFd {
  public:
   explicit BufferedFd(int iFd) : m_iFd(iFd) {
@@ -91,7 +92,11 @@ class BufferedFd {
       Wait();
       if (m_bFailed) return false;
       m_Buffer.swap(m_Spare);  // the full one goes to the helper, an empty one takes the next bytes
-      m_Pending = std::async(std::launch::async, [this] { return WriteAll(m_Spare); });  // m_Spare is its own
+      try {
+        m_Pending = std::async(std::launch::async, [this] { return WriteAll(m_Spare); });  // m_Spare is its own
+      } catch (const std::system_error&) {  // no thread to be had: written here, the same bytes in order
+        Fail(WriteAll(m_Spare));
+      }
     }
     m_Buffer.insert(m_Buffer.end(), p, p + n);
     m_iPos += static_cast<sf_count_t>(n);

@@ -11,7 +11,8 @@ function esc(s,    out, i, c, prev, inOption) {
   out = ""; prev = " "; inOption = 0
   for (i = 1; i <= length(s); i++) {
     c = substr(s, i, 1)
-    if (c == "-" && prev ~ /[ ([|"=,]/) inOption = 1
+    # An option begins with \% so that groff never hyphenates it ("--write-pre-" "set").
+    if (c == "-" && prev ~ /[ ([|"=,]/) { inOption = 1; out = out "\\%" }
     else if (c !~ /[A-Za-z0-9-]/) inOption = 0
     out = out (c == "-" && inOption ? "\\-" : c); prev = c
   }
@@ -35,8 +36,19 @@ function metavars(s,    out, w, n, i, words) {
   return out
 }
 
-# A text line: one that begins like a request is shown as text.
-function line(s) {
+# A text line, at most 79 bytes a line as lint wants source (filled text joins them again); a line
+# that begins like a request is shown as text.
+function line(s,    n, i, words, out) {
+  n = split(s, words, / +/)
+  out = ""
+  for (i = 1; i <= n; i++) {
+    if (out != "" && length(out) + 1 + length(words[i]) > 79) { emit(out); out = "" }
+    out = out == "" ? words[i] : out " " words[i]
+  }
+  emit(out)
+}
+
+function emit(s) {
   if (s ~ /^[.']/) s = "\\&" s
   print s
 }
@@ -45,8 +57,8 @@ function flush(    term, rest, sp) {
   if (kind == "synopsis") {
     sub(/^usage: +/, "", text)
     # The program and the subcommand in bold, the rest as written, left-aligned (no stretched gaps).
+    # No .PP: the synopsis comes straight after the subcommand's .SS, which begins a paragraph.
     sp = index(text, " "); sp = sp + index(substr(text, sp + 1), " ")
-    print ".PP"
     print ".ad l"
     line("\\fB" esc(substr(text, 1, sp - 1)) "\\fR " metavars(substr(text, sp + 1)))
     print ".ad"
@@ -65,7 +77,7 @@ function flush(    term, rest, sp) {
       term = metavars(term)
     }
     print ".TP"
-    line(term)
+    emit(term)
     if (text != "") line(esc(text))
   }
   kind = ""; text = ""; item = ""

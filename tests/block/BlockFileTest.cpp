@@ -1,10 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <bit>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdint>
@@ -18,6 +22,7 @@
 #include "block/BlockFile.h"
 #include "tests/support/BlockFileBytes.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/PlainAllocator.h"
 
 namespace {
 
@@ -118,18 +123,11 @@ TEST(BlockFile, RejectedFilesLeaveTheBlockAsItWas) {
   EXPECT_FALSE(b.Load((dir / "missing").c_str()));
   EXPECT_FALSE(b.Load(dir.Path().c_str()));  // a folder
   EXPECT_EQ(b.LoadWithCause((dir / "missing").c_str()).sCause, "No such file or directory");
-  EXPECT_EQ(b.LoadWithCause(dir.Path().c_str()).sCause, "Is a directory");
+  EXPECT_EQ(b.LoadWithCause(dir.Path().c_str()).sCause, "not a regular file");
   ExpectMarked(b, "missing");
 }
 
-// The sanitizers' allocators end the process on a failed allocation instead of returning null, and need
-// more address space than any limit here: this one is for the plain builds.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define TAMBOREL_SANITIZED_ALLOCATOR
-#endif
-#endif
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && !defined(TAMBOREL_SANITIZED_ALLOCATOR)
+#ifdef TAMBOREL_PLAIN_ALLOCATOR  // a sanitizer's allocator cannot run out of memory gracefully
 
 // A file that holds every value its header announces (2^31 - 1 of them, 16 GiB, sparse) under an address
 // space limit: the values cannot be claimed, so the load fails with that cause instead of ending the
@@ -181,20 +179,52 @@ TEST(BlockFile, ShortFileLoadsWithZerosInPlaceOfTheMissingValues) {
   EXPECT_EQ(Values(b), (std::vector<double>{5, 6}));
 }
 
-// A stream that cannot seek is read as far as it goes: values after a longer header, the missing ones 0.
+// A stream that cannot seek is read as far as it goes: values after a longer header, the missing ones 0;
+// its writer may still be at work when the load starts. A FIFO no one writes to is no block file, at once
+// (its open waited for a writer forever): the block keeps what it held.
 TEST(BlockFile, LoadsFromAPipe) {
-  TempFolder dir;
-  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
   std::vector<std::uint8_t> bytes = BlockFileHeader(4, 40, 1.0, 0.5);
   bytes.insert(bytes.end(), 8, 0xEE);
   for (double d : {1.0, 2.0}) AppendDouble(bytes, d);
-  std::thread writer([&] { WriteBytes(dir / "pipe", bytes); });
-  Block b;
-  const bool bLoaded = b.Load((dir / "pipe").c_str());
-  writer.join();
-  ASSERT_TRUE(bLoaded);
-  EXPECT_EQ(Values(b), (std::vector<double>{1, 2, 0, 0}));
-  EXPECT_EQ(b.Step(), 0.5);
+  for (const bool bWrittenFirst : {true, false}) {
+    SCOPED_TRACE(bWrittenFirst ? "written and closed first" : "written while loading");
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const auto put = [&] {
+      EXPECT_EQ(write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+      close(fds[1]);
+    };
+    std::thread writer;
+    if (bWrittenFirst)
+      put();
+    else
+      writer = std::thread(put);
+    Block b;
+    const bool bLoaded = b.Load(("/proc/self/fd/" + std::to_string(fds[0])).c_str());
+    if (writer.joinable()) writer.join();
+    close(fds[0]);
+    ASSERT_TRUE(bLoaded);
+    EXPECT_EQ(Values(b), (std::vector<double>{1, 2, 0, 0}));
+    EXPECT_EQ(b.Step(), 0.5);
+  }
+
+  TempFolder dir;
+  const std::string sFifo = dir / "fifo";
+  ASSERT_EQ(mkfifo(sFifo.c_str(), 0600), 0);
+  std::atomic<bool> bLoading{true}, bUnblocked{false};
+  std::thread watchdog([&] {  // ends a load that waits, so that the fault shows as a failure, not a hang
+    for (int i = 0; i < 3000 && bLoading; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!bLoading) return;
+    bUnblocked = true;
+    const int iFd = open(sFifo.c_str(), O_WRONLY | O_NONBLOCK);  // a writer that comes and goes: the end
+    if (iFd >= 0) close(iFd);
+  });
+  Block b = Marked();
+  EXPECT_FALSE(b.Load(sFifo.c_str()));
+  bLoading = false;
+  watchdog.join();
+  EXPECT_FALSE(bUnblocked) << "the load waited for a writer";
+  ExpectMarked(b, "a FIFO without a writer");
 }
 
 TEST(BlockFile, LoadOfARangeKeepsTheFilesAbscissa) {

@@ -11,7 +11,9 @@
 #include "tests/cli/CliFixtures.h"
 #include "tests/cli/CliRun.h"
 #include "tests/signal/WaveFileBuilder.h"
+#include "tests/soundfile/AiffBytes.h"
 #include "tests/support/Unprivileged.h"
+#include "tests/support/PlainAllocator.h"
 
 using namespace clitest;
 
@@ -30,6 +32,10 @@ TEST(CliFailures, FileFailuresSayWhy) {
   const std::string sMissing = folder / "missing.wav", sText = folder / "text.wav", sEmpty = folder / "empty.wav";
   Put(sText, "just some words, no RIFF");
   Put(sEmpty, wavetest::Wave(1, 1, 44100, 16, ""));
+  const std::string sClaimed = folder / "claimed.wav", sRate = folder / "rate.aiff";
+  Put(sClaimed, wavetest::Riff(wavetest::Chunk("fmt ", wavetest::FormatFields(1, 1, 44100, 16)) + "data" +
+                               wavetest::Le32(2000)));
+  Put(sRate, aifftest::Aiff(aifftest::Extended(0)));
   const std::string sLong = folder / std::string(256, 'a');
   struct Case {
     std::vector<std::string> words;
@@ -41,6 +47,11 @@ TEST(CliFailures, FileFailuresSayWhy) {
       {{"rhythm", "/dev/zero", "-o", folder / "o.wav"}, "Can not load /dev/zero: not a regular file"},
       {{"info", sText}, "Can not load " + sText + ": not a WAV file"},
       {{"rhythm", sEmpty, "-o", folder / "o.wav"}, "Can not load " + sEmpty + ": no sound data"},
+      {{"rhythm", sClaimed, "-o", folder / "o.wav"}, "Can not load " + sClaimed + ": no sound data"},
+      {{"info", sClaimed}, "Can not load " + sClaimed + ": no sound data"},
+      {{"rhythm", sRate, "-o", folder / "o.wav"},
+       "Can not load " + sRate + ": its rate is not 1 to 1000000 samples per second"},
+      {{"info", sRate}, "Can not load " + sRate + ": its rate is not 1 to 1000000 samples per second"},
       {{"rhythm", "-", "-o", folder / "o.wav"}, "Can not load standard input: not a WAV file"},
       {{"rhythm", sSource, "-o", folder / "nowhere/o.wav"},
        "Can not create " + (folder / "nowhere/o.wav") + ": No such file or directory"},
@@ -59,7 +70,8 @@ TEST(CliFailures, FileFailuresSayWhy) {
     EXPECT_EQ(r.iStatus, 1);
     EXPECT_EQ(r.sErr, "Error: " + c.sErr + "\n");
   }
-  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"empty.wav", "source.wav", "text.wav"}));
+  EXPECT_EQ(folder.Names(),
+            (std::vector<std::string>{"claimed.wav", "empty.wav", "rate.aiff", "source.wav", "text.wav"}));
 
   const CliResult full = RunCli({"create", "-o", "-", "--duration", "0.1"}, "", [] {
     const int iFull = open("/dev/full", O_WRONLY);
@@ -113,6 +125,40 @@ TEST(CliFailures, AFileThatCannotBeMadeReplacesNone) {
   EXPECT_EQ(Text(sPreset).rfind("{\n  \"tamborel_preset\": 1,", 0), 0u);
 }
 
+// Inputs that are not regular files are refused at once, the file named: a FIFO no one writes to held
+// the open, or the read, forever. A block file may still come through a pipe (see the block tests).
+TEST(CliFailures, InputsThatAreNotRegularFilesAreRefusedAtOnce) {
+  TempFolder folder;
+  const std::string sSource = WriteSource(folder, "source.wav", 3000);
+  const std::string sFifo = folder / "fifo";
+  ASSERT_EQ(mkfifo(sFifo.c_str(), 0600), 0);
+  const std::string sLoad = "Error: Can not load " + sFifo + ": not a regular file\n";
+  const std::string sImport =
+      "Error: Can not import " + sFifo + " (no block file, or its values are flat or not finite)\n";
+  struct Case {
+    std::vector<std::string> words;
+    std::string sErr;
+  };
+  const Case cases[] = {
+      {{"info", sFifo}, sLoad},
+      {{"rhythm", sFifo, "-o", folder / "o.wav"}, sLoad},
+      {{"rhythm", sSource, "-o", folder / "o.wav", "--envelope", sFifo}, sImport},
+      {{"rhythm", sSource, "-o", folder / "o.wav", "--preset", sFifo}, sLoad},
+      {{"envelope", "-o", folder / "e.env", "--from", sFifo}, sImport},
+      {{"envelope", "-o", folder / "e.env", "--from-sound", sFifo, "--period", "0.05"}, sLoad},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words[0] + " " + c.words[c.words.size() - 2]);
+    const CliResult r = RunCli(c.words, "", [] {
+      alarm(30);  // a hang ends the program, and shows as no exit status
+      return true;
+    });
+    EXPECT_EQ(r.iStatus, 1);
+    EXPECT_EQ(r.sErr, c.sErr);
+  }
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"fifo", "source.wav"}));
+}
+
 // Permissions, as an ordinary user also when the suite runs as root.
 TEST(CliFailures, PermissionFailuresSayWhy) {
   TempFolder folder;
@@ -153,7 +199,7 @@ TEST(CliFailures, PermissionFailuresSayWhy) {
   };
   for (const std::vector<std::string>& words : intoLockedFolder) {
     SCOPED_TRACE(words.back());
-    const CliResult r = RunCli(words, "", unprivileged::BecomeUser);
+    const CliResult r = RunCli(words, "", unprivileged::BecomeUser, sCli);
     EXPECT_EQ(r.iStatus, 1);
     EXPECT_EQ(r.sErr, "Error: Can not create " + words.back() + ": Permission denied\n");
   }
@@ -239,14 +285,7 @@ TEST(CliFailures, ConstantInputIsSilent) {
   }
 }
 
-// A sanitizer's allocator ends the process on failure instead of throwing, and reserves more address space
-// than any limit here: these runs are for the plain builds.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define TAMBOREL_SANITIZED_ALLOCATOR
-#endif
-#endif
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && !defined(TAMBOREL_SANITIZED_ALLOCATOR)
+#ifdef TAMBOREL_PLAIN_ALLOCATOR  // a sanitizer's allocator cannot run out of memory gracefully
 
 namespace {
 

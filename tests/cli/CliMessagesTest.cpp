@@ -12,6 +12,7 @@
 #include "tests/cli/CliFixtures.h"
 #include "tests/cli/CliRun.h"
 #include "tests/support/BlockFileBytes.h"
+#include "tests/support/PlainAllocator.h"
 
 using namespace clitest;
 
@@ -187,14 +188,7 @@ TEST(CliMessages, EmptyFileNamesAreRefusedByName) {
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"source.wav"});
 }
 
-// The sanitizers' allocators end the process on a failed allocation instead of returning null, and need
-// more address space than any limit here: this one is for the plain builds.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define TAMBOREL_SANITIZED_ALLOCATOR
-#endif
-#endif
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && !defined(TAMBOREL_SANITIZED_ALLOCATOR)
+#ifdef TAMBOREL_PLAIN_ALLOCATOR  // a sanitizer's allocator cannot run out of memory gracefully
 
 // A block file that holds all the 2^31 - 1 values its header claims (16 GiB, sparse), under an address
 // space limit: a failed load with its cause, in both programs that read one, and nothing written.

@@ -275,7 +275,7 @@ TEST(CliPreset, BadPresetsNameTheKeyOrThePosition) {
 
   // A preset that cannot be read is a failed file.
   for (const auto& [sUnreadable, sCause] : {std::pair{folder / "missing.json", ": No such file or directory"},
-                                            std::pair{folder.Path().string(), ": Is a directory"}}) {
+                                            std::pair{folder.Path().string(), ": not a regular file"}}) {
     const CliResult r = RunCli({"rhythm", sSource, "-o", sOut, "--preset", sUnreadable});
     EXPECT_EQ(r.iStatus, 1);
     EXPECT_EQ(r.sErr, "Error: Can not load " + sUnreadable + sCause + "\n");

@@ -203,9 +203,15 @@ TEST_F(WaveFileTest, UnreadableFilesCanNotLoad) {
   struct Case {
     const char* pszName;
     std::string sBytes;
+    const char* pszCause = nullptr;  // what the message adds, where the case is about it
   };
   const Case cases[] = {
-      {"empty-data.wav", Wave(1, 1, 8000, 16, "")},
+      {"empty-data.wav", Wave(1, 1, 8000, 16, ""), "no sound data"},
+      // Data declared but none there, or less than a frame.
+      {"claims-none.wav", Riff(sFmt) + "data" + Le32(2000), "no sound data"},
+      {"claims-2gb.wav", Riff(sFmt) + "data" + Le32(0x7FFFFFF0u), "no sound data"},
+      {"half-a-frame.wav", Riff(Chunk("fmt ", FormatFields(1, 2, 8000, 16))) + "data" + Le32(8) + "abc",
+       "no sound data"},
       {"no-data.wav", Riff(sFmt)},
       {"no-fmt.wav", Riff(Chunk("data", Samples16({1, 2})))},
       {"tiny.wav", "RIF"},
@@ -222,7 +228,11 @@ TEST_F(WaveFileTest, UnreadableFilesCanNotLoad) {
     WaveSignal s(nullptr);
     EXPECT_FALSE(LoadBytes(c.pszName, c.sBytes, s));
     EXPECT_EQ(m_Messages.Errors(), (std::vector<std::string>{"Can not load " + m_sFile}));
+    if (c.pszCause) {
+      EXPECT_EQ(m_Messages.Causes(), std::vector<std::string>{c.pszCause});
+    }
     EXPECT_EQ(s.GetData(0), nullptr);
+    EXPECT_FALSE(WaveReaderTakes(m_sFile.c_str(), nullptr));
   }
 
   m_Messages.m_Entries.clear();
@@ -285,7 +295,6 @@ TEST_F(WaveFileTest, TruncatedFilesHoldTheFramesPresent) {
   const Case cases[] = {
       {"cut.wav", 100, Samples16({1, 2, 3}) + "z", {1, 2, 3}},
       {"claims-2gb.wav", 0x7FFFFFF0u, Samples16({-4, 5}), {-4, 5}},
-      {"cut-to-header.wav", 0x7FFFFFF0u, "", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pszName);
