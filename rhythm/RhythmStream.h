@@ -43,12 +43,14 @@ struct RhythmStreamSetup {
 // as 0, as those beyond the sound's ends do.
 //
 // The shared random source: the stream takes its draws from the process-wide source in the order the
-// batch pass does, starting where the source stands when the stream is made or reset. With one channel, or
-// All, it draws as it goes: nothing else may draw from the source between making (or resetting) the
-// stream and the end of its sound. With Each and more than one channel it works out every channel's
-// starting point when made, keeps each channel's own state and swaps it in around that channel's
-// in-order part; others may draw between blocks, but the source's position then counts for nothing: after
-// Finish it stands where the batch pass leaves it.
+// batch pass does, starting where the source stands when the stream is made or reset (so a caller makes
+// the Frequency kinds' modulator, which draws too, before, as the Rhythm command does). With one channel,
+// or All, it draws as it goes: nothing else may draw from the source between making (or resetting) the
+// stream and the end of its sound, or the draws differ from the batch pass's. With Each and more than one
+// channel it works out every channel's starting point when made, keeps each channel's place and swaps it
+// into the source around that channel's in-order part: a draw by another user between blocks changes
+// nothing here, but it repeats one of the stream's and is undone at its next block; after Finish the
+// source stands where the batch pass leaves it.
 //
 // With params.iThreads 1, Process and Finish allocate nothing and take no lock: a real-time caller may
 // call them from its audio thread. With more, long stretches (of 4 * 2048 frames or more) are evaluated
