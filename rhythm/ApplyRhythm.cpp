@@ -1,27 +1,21 @@
 #include "rhythm/ApplyRhythm.h"
 
 #include <algorithm>
-#include <bit>
-#include <cmath>
 #include <cstdint>
 #include <memory>
-#include <type_traits>
 #include <vector>
 
 #include "block/Block.h"
 #include "platform/ContractCheck.h"
-#include "platform/CpuFeatures.h"
 #include "platform/PrefaultPages.h"
 #include "platform/TProgressWrapper.h"
 #include "rhythm/ApplyRhythmKernel.h"
 #include "rhythm/CInterpolator.h"
 #include "rhythm/Deviate.h"
 #include "rhythm/MeanResidue.h"
-#include "rhythm/RecentPeak.h"
 #include "rhythm/RhythmEvaluate.h"
 #include "rhythm/RhythmInOrder.h"
 #include "rhythm/SeamlessCo.h"
-#include "rhythm/SlidingPeak.h"
 #include "threads/SliceRing.h"
 
 using namespace rhythmpass;
