@@ -11,7 +11,6 @@
 #include "cli/SoundInput.h"
 #include "platform/TMessages.h"
 #include "signal/WaveFile.h"
-#include "signal/WaveSignal.h"
 #include "soundfile/SoundFileInfo.h"
 #include "soundfile/SoundFileReader.h"
 
@@ -62,11 +61,9 @@ int RunInfo(int argc, char** argv, TConsoleMessages& messages) {
     WaveFileInfo wave{};
     const FileOutcome waveReader = WaveReaderTakes(pszPath, &wave);
     const std::string& sWaveCause = waveReader.sCause;
-    if (waveReader) {
-      WaveSignal signal(nullptr);
-      if (!signal.Load(pszPath)) return false;
-      info.nFrames = signal.GetLength();
-      info.iRate = signal.GetSampleRate();
+    if (waveReader) {  // the frames Load would keep, from the header and the file's size
+      info.nFrames = WaveFramesHeld(wave);
+      info.iRate = static_cast<int>(wave.format.nSamplesPerSec);
       info.nChannels = wave.format.nChannels;
       info.nBits = wave.format.wBitsPerSample;
       info.sFormat = "wav";

@@ -35,9 +35,9 @@ struct Window {
 };
 
 template <class T>
-Window ConvertWindow(const T* pSamples, int nCount, const double* pX, int n, double* pWindow, KeptSamples* pKept) {
+Window ConvertWindow(const HeldSamples<T>& held, const double* pX, int n, double* pWindow, KeptSamples* pKept) {
   Window win;
-  const double dUpper = static_cast<double>(nCount) + 11.5;
+  const double dUpper = static_cast<double>(held.iEnd) + 11.5;
   double dMin = dUpper, dMax = -13.5;
   for (int q = 0; q < n; ++q) {
     const double x = pX[q];
@@ -50,15 +50,15 @@ Window ConvertWindow(const T* pSamples, int nCount, const double* pX, int n, dou
   // Nearest nodes as ReadAt finds them (rounding is monotone, so these bound every k of the block).
   long long iLo = static_cast<long long>(dMin + 0.5) - kHalf;
   long long iHi = static_cast<long long>(dMax + 0.5) + kHalf;
-  if (iLo < 0) iLo = 0;
-  if (iHi > nCount - 1) iHi = nCount - 1;
+  if (iLo < held.iFirst) iLo = held.iFirst;
+  if (iHi > held.iEnd - 1) iHi = held.iEnd - 1;
   if (iHi < iLo) return win;
-  const T* p = pSamples + iLo;
+  const T* p = &held[iLo];
   if constexpr (std::is_same_v<T, double>) {
     win.pAt = p;  // the samples are doubles already, however far the reads spread
   } else if (iHi - iLo + 1 > kWindow) {
     if (!pKept || !pKept->HasRoom() || iHi - iLo + 1 > KeptSamples::kCapacity) return win;
-    win.iLo = pKept->Cover(pSamples, nCount, iLo, iHi, &win.pAt);
+    win.iLo = pKept->Cover(held, iLo, iHi, &win.pAt);
     win.bValid = true;
     return win;
   } else {
@@ -83,16 +83,17 @@ Window ConvertWindow(const T* pSamples, int nCount, const double* pX, int n, dou
 // (below).
 template <class T>
 __attribute__((TAMBOREL_NO_CODE_HOISTING always_inline)) inline void ReadAtBatchBody(
-    const CInterpolator& interpolator, const T* pSamples, int nCount, const double* pX, int n, double* pY,
+    const CInterpolator& interpolator, const HeldSamples<T>& held, const double* pX, int n, double* pY,
     KeptSamples* pKept) {
   const double* w = interpolator.Weights();
-  const double dUpper = static_cast<double>(nCount) + 11.5;
-  const double dLastInside = static_cast<double>(nCount) - kHalf;  // k + 12 < count
+  const double dUpper = static_cast<double>(held.iEnd) + 11.5;
+  const double dFirstInside = static_cast<double>(held.iFirst) + kHalf;  // k - 12 >= first
+  const double dLastInside = static_cast<double>(held.iEnd) - kHalf;    // k + 12 < end
   const V4 vLaneStep = {0, 1, 2, 3};
   double dWindow[kWindow];
   for (int b = 0; b < n; b += kBlock) {
     const int nBlock = n - b < kBlock ? n - b : kBlock;
-    const Window win = ConvertWindow(pSamples, nCount, pX + b, nBlock, dWindow, pKept);
+    const Window win = ConvertWindow(held, pX + b, nBlock, dWindow, pKept);
     for (int g = 0; g < nBlock; g += kLanes) {
       const int nLanes = nBlock - g < kLanes ? nBlock - g : kLanes;
       V4 x = {-14.0, -14.0, -14.0, -14.0};  // a padding lane reads nothing
@@ -113,7 +114,7 @@ __attribute__((TAMBOREL_NO_CODE_HOISTING always_inline)) inline void ReadAtBatch
       const M4 mInterp = mIn & ~mNode;
       // c = x - (k - 13) - 1, k - 13 being exact as a double too.
       V4 vc = mInterp ? x - (vk - 13.0) - 1.0 : V4{12.5, 12.5, 12.5, 12.5};
-      const M4 mInside = mInterp & (vk >= static_cast<double>(kHalf)) & (vk < dLastInside);
+      const M4 mInside = mInterp & (vk >= dFirstInside) & (vk < dLastInside);
 
       V4 vProd = {1, 1, 1, 1};
       V4 vSum = {0, 0, 0, 0};
@@ -150,7 +151,7 @@ __attribute__((TAMBOREL_NO_CODE_HOISTING always_inline)) inline void ReadAtBatch
       if (All(mInside)) {
         V4 vs[kNodes];
         for (int l = 0; l < kLanes; ++l) {
-          const T* p = pSamples + (k[l] - kHalf);
+          const T* p = &held[k[l] - kHalf];
           for (int j = 0; j < kNodes; ++j) vs[j][l] = p[j];
         }
 #pragma GCC unroll 25
@@ -167,8 +168,8 @@ __attribute__((TAMBOREL_NO_CODE_HOISTING always_inline)) inline void ReadAtBatch
         for (int l = 0; l < kLanes; ++l) {
           for (int j = 0; j < kNodes; ++j) {
             const long long iIdx = mInterp[l] ? static_cast<long long>(k[l]) - kHalf + j : -1;
-            const bool bIn = iIdx >= 0 && iIdx < nCount;
-            vs[j][l] = bIn ? static_cast<double>(pSamples[iIdx]) : 0.0;
+            const bool bIn = held.Holds(iIdx);
+            vs[j][l] = bIn ? static_cast<double>(held[iIdx]) : 0.0;
             vDen[j][l] = bIn ? vc[l] - static_cast<double>(j) : 1.0;
           }
         }
@@ -181,8 +182,8 @@ __attribute__((TAMBOREL_NO_CODE_HOISTING always_inline)) inline void ReadAtBatch
       for (int l = 0; l < nLanes; ++l) {
         if (mInterp[l]) {
           pY[b + g + l] = vRead[l];
-        } else if (mIn[l] && k[l] >= 0 && k[l] < nCount) {  // within 0.0001 of a node
-          pY[b + g + l] = static_cast<double>(pSamples[k[l]]);
+        } else if (mIn[l] && held.Holds(k[l])) {  // within 0.0001 of a node
+          pY[b + g + l] = static_cast<double>(held[k[l]]);
         } else {
           pY[b + g + l] = 0.0;
         }
@@ -283,27 +284,27 @@ __attribute__((always_inline)) inline void RemoveMeanBody(float* p, int n, doubl
 // Each kernel compiled twice, for AVX2 and for the baseline instruction set (both round every operation
 // alike), and chosen when called (UseAvx2Kernels).
 __attribute__((target("avx2"), TAMBOREL_NO_CODE_HOISTING noinline)) void ReadAtAvx2(
-    const CInterpolator& interpolator, const std::int16_t* pSamples, int nCount, const double* pX, int n, double* pY,
+    const CInterpolator& interpolator, const HeldSamples<std::int16_t>& held, const double* pX, int n, double* pY,
     KeptSamples* pKept) {
-  ReadAtBatchBody(interpolator, pSamples, nCount, pX, n, pY, pKept);
+  ReadAtBatchBody(interpolator, held, pX, n, pY, pKept);
 }
 
 __attribute__((TAMBOREL_NO_CODE_HOISTING noinline)) void ReadAtBaseline(const CInterpolator& interpolator,
-                                                                        const std::int16_t* pSamples, int nCount,
+                                                                        const HeldSamples<std::int16_t>& held,
                                                                         const double* pX, int n, double* pY,
                                                                         KeptSamples* pKept) {
-  ReadAtBatchBody(interpolator, pSamples, nCount, pX, n, pY, pKept);
+  ReadAtBatchBody(interpolator, held, pX, n, pY, pKept);
 }
 
 __attribute__((target("avx2"), TAMBOREL_NO_CODE_HOISTING noinline)) void ReadAtAvx2(
-    const CInterpolator& interpolator, const double* pSamples, int nCount, const double* pX, int n, double* pY) {
-  ReadAtBatchBody(interpolator, pSamples, nCount, pX, n, pY, nullptr);
+    const CInterpolator& interpolator, const HeldSamples<double>& held, const double* pX, int n, double* pY) {
+  ReadAtBatchBody(interpolator, held, pX, n, pY, nullptr);
 }
 
 __attribute__((TAMBOREL_NO_CODE_HOISTING noinline)) void ReadAtBaseline(const CInterpolator& interpolator,
-                                                                        const double* pSamples, int nCount,
+                                                                        const HeldSamples<double>& held,
                                                                         const double* pX, int n, double* pY) {
-  ReadAtBatchBody(interpolator, pSamples, nCount, pX, n, pY, nullptr);
+  ReadAtBatchBody(interpolator, held, pX, n, pY, nullptr);
 }
 
 __attribute__((target("avx2"), noinline)) void EnvelopeAvx2(const double* p, int n, const double* pNodePhase,
@@ -333,20 +334,20 @@ void RemoveMean(float* p, int n, double dMean, float& fPeakBefore, float& fPeakA
   (UseAvx2Kernels() ? RemoveMeanAvx2 : RemoveMeanBaseline)(p, n, dMean, fPeakBefore, fPeakAfter);
 }
 
-long long KeptSamples::Cover(const std::int16_t* pSamples, int nCount, long long iLo, long long iHi,
+long long KeptSamples::Cover(const HeldSamples<std::int16_t>& held, long long iLo, long long iHi,
                              const double** ppAt) {
-  if (pSamples != m_pSource || nCount != m_nCount || iLo < m_iLo || iHi >= m_iLo + m_nKept) {
+  if (held.pFirst != m_pSource || held.iFirst != m_iFirst || iLo < m_iLo || iHi >= m_iLo + m_nKept) {
     // Reads move on through the sound: most of the room goes ahead of the block, a little behind it.
     const long long nSpare = kCapacity - (iHi - iLo + 1);
     long long iFrom = iLo - nSpare / 4;
-    if (iFrom < 0) iFrom = 0;
+    if (iFrom < held.iFirst) iFrom = held.iFirst;
     long long iTo = iFrom + kCapacity - 1;
-    if (iTo > nCount - 1) iTo = nCount - 1;
-    const std::int16_t* p = pSamples + iFrom;
+    if (iTo > held.iEnd - 1) iTo = held.iEnd - 1;
+    const std::int16_t* p = &held[iFrom];
     double* q = m_pValues.get();
     for (long long m = 0; m <= iTo - iFrom; ++m) q[m] = p[m];
-    m_pSource = pSamples;
-    m_nCount = nCount;
+    m_pSource = held.pFirst;
+    m_iFirst = held.iFirst;
     m_iLo = iFrom;
     m_nKept = iTo - iFrom + 1;
   }
@@ -354,19 +355,30 @@ long long KeptSamples::Cover(const std::int16_t* pSamples, int nCount, long long
   return m_iLo;
 }
 
+void ReadAtBatch(const CInterpolator& interpolator, const HeldSamples<std::int16_t>& held, const double* pX, int n,
+                 double* pY, KeptSamples* pKept) {
+  using Kernel = void (*)(const CInterpolator&, const HeldSamples<std::int16_t>&, const double*, int, double*,
+                          KeptSamples*);
+  const Kernel read = UseAvx2Kernels() ? static_cast<Kernel>(ReadAtAvx2) : static_cast<Kernel>(ReadAtBaseline);
+  read(interpolator, held, pX, n, pY, pKept);
+}
+
+void ReadAtBatch(const CInterpolator& interpolator, const HeldSamples<double>& held, const double* pX, int n,
+                 double* pY) {
+  // The overloads are told apart by their parameters: a cast names the one wanted.
+  using Kernel = void (*)(const CInterpolator&, const HeldSamples<double>&, const double*, int, double*);
+  const Kernel read = UseAvx2Kernels() ? static_cast<Kernel>(ReadAtAvx2) : static_cast<Kernel>(ReadAtBaseline);
+  read(interpolator, held, pX, n, pY);
+}
+
 void ReadAtBatch(const CInterpolator& interpolator, const std::int16_t* pSamples, int nCount, const double* pX,
                  int n, double* pY, KeptSamples* pKept) {
-  using Kernel = void (*)(const CInterpolator&, const std::int16_t*, int, const double*, int, double*, KeptSamples*);
-  const Kernel read = UseAvx2Kernels() ? static_cast<Kernel>(ReadAtAvx2) : static_cast<Kernel>(ReadAtBaseline);
-  read(interpolator, pSamples, nCount, pX, n, pY, pKept);
+  ReadAtBatch(interpolator, HeldSamples<std::int16_t>{pSamples, 0, nCount}, pX, n, pY, pKept);
 }
 
 void ReadAtBatch(const CInterpolator& interpolator, const double* pSamples, int nCount, const double* pX, int n,
                  double* pY) {
-  // The overloads are told apart by their parameters: a cast names the one wanted.
-  using Kernel = void (*)(const CInterpolator&, const double*, int, const double*, int, double*);
-  const Kernel read = UseAvx2Kernels() ? static_cast<Kernel>(ReadAtAvx2) : static_cast<Kernel>(ReadAtBaseline);
-  read(interpolator, pSamples, nCount, pX, n, pY);
+  ReadAtBatch(interpolator, HeldSamples<double>{pSamples, 0, nCount}, pX, n, pY);
 }
 
 void EnvelopeBatch(const double* p, int n, const double* pNodePhase, double dMag, const double* pPhase, int nCount,

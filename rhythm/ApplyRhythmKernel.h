@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "rhythm/HeldSamples.h"
+
 class CInterpolator;
 
 // The rhythm pass's amplitude factor for a modulation value A: 20^(A - 1), the exponent rounded to double
@@ -27,15 +29,17 @@ class KeptSamples {
   // widely spread reads sample by sample as before.
   void Allocate() { m_pValues.reset(new double[kCapacity]); }
   bool HasRoom() const { return m_pValues != nullptr; }
+  // Keeps nothing: what was kept may no longer be the sound's (a stream's buffer reused for a new sound).
+  void Forget() { m_pSource = nullptr; }
 
-  // The samples [iLo, iHi] (at most kCapacity of them, inside the array) as doubles; returns the first
-  // kept sample's index, whose value *ppAt then points at. Needs the room.
-  long long Cover(const std::int16_t* pSamples, int nCount, long long iLo, long long iHi, const double** ppAt);
+  // The samples [iLo, iHi] (at most kCapacity of them, all held) as doubles; returns the first kept
+  // sample's index, whose value *ppAt then points at. Needs the room.
+  long long Cover(const HeldSamples<std::int16_t>& held, long long iLo, long long iHi, const double** ppAt);
 
  private:
   std::unique_ptr<double[]> m_pValues;
   const std::int16_t* m_pSource = nullptr;
-  int m_nCount = 0;
+  int m_iFirst = 0;  // with m_pSource, where the sound's samples are held: a kept index keeps its value
   long long m_iLo = 0;
   long long m_nKept = 0;
 };
@@ -47,6 +51,13 @@ class KeptSamples {
 void ReadAtBatch(const CInterpolator& interpolator, const std::int16_t* pSamples, int nCount, const double* pX,
                  int n, double* pY, KeptSamples* pKept = nullptr);
 void ReadAtBatch(const CInterpolator& interpolator, const double* pSamples, int nCount, const double* pX, int n,
+                 double* pY);
+
+// The same over the held part of a sound: a node that is not held reads 0, as one beyond the ends does, so
+// the reads whose nodes are all held give the whole sound's very bits.
+void ReadAtBatch(const CInterpolator& interpolator, const HeldSamples<std::int16_t>& held, const double* pX, int n,
+                 double* pY, KeptSamples* pKept = nullptr);
+void ReadAtBatch(const CInterpolator& interpolator, const HeldSamples<double>& held, const double* pX, int n,
                  double* pY);
 
 // The mean's removal over n values: each value's magnitude taken into fPeakBefore, the value replaced by

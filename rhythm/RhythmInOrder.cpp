@@ -47,7 +47,7 @@ int RunInOrder(const PassInputs<T>& in, SequentialState& st, SeamlessCo& envelop
   while (i < iEnd && slice.nSegments < kMaxSegments) {
     double t = TimeAt(in, st.dT0, i);
     if (t >= st.dPcur) {
-      const double x = s[i];
+      const double x = s[i - in.iFirst];
       // Several boundaries may fall on one sample; each draws anew.
       while (t >= st.dPcur) {
         if (!st.bHeldKnown) {  // a hold begins: fix the last A while its seam is still in place
@@ -68,7 +68,7 @@ int RunInOrder(const PassInputs<T>& in, SequentialState& st, SeamlessCo& envelop
     // The new period's envelope takes over at the source's next zero crossing.
     int iFree = i;
     if (st.bHold) {
-      while (iFree < iNext && (s[iFree] > 0) == st.bSign) ++iFree;
+      while (iFree < iNext && (s[iFree - in.iFirst] > 0) == st.bSign) ++iFree;
       if (iFree < iNext) st.bHold = false;
     }
     slice.seg[slice.nSegments++] = {i, iFree, st.dT0, st.dPcur, st.dMagCur, envelope.Data()[in.nPoints - 1], t};

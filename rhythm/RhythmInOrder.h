@@ -4,6 +4,7 @@
 
 #include "platform/TProgressWrapper.h"
 #include "rhythm/CInterpolator.h"
+#include "rhythm/HeldSamples.h"
 #include "rhythm/PeriodTiming.h"
 #include "rhythm/RhythmParameters.h"
 #include "rhythm/SeamlessCo.h"
@@ -21,7 +22,7 @@ struct PassInputs {
   const T* pControl;           // what the in-order part reads: the source, or the channels' sum
   const T* const* ppChannels;  // what the evaluation reads, channel by channel
   int nChannels;
-  int nSamples;
+  int nSamples;                // the samples held end here: the sound's length, or a stream's samples so far
   double dFs;
   RhythmParameters params;
   const double* pModulator;
@@ -29,7 +30,14 @@ struct PassInputs {
   const CInterpolator* pInterpolator;
   int nPoints;              // envelope points, the seam included
   const double* pNodePhase;  // i / (nPoints - 1) for every point i
+  int iFirst = 0;            // the sample pControl and ppChannels[ch] point at: a stream holds a moving part
 };
+
+// The held samples of channel ch (the indices are the sound's).
+template <class T>
+inline HeldSamples<T> HeldChannel(const PassInputs<T>& in, int ch) {
+  return {in.ppChannels[ch], in.iFirst, in.nSamples};
+}
 
 // What runs in order: the periods and magnitudes with their draws, the seam and the hold.
 struct SequentialState {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "rhythm/HeldSamples.h"
+
 // RecentPeak for a run of consecutive samples at once: pPeaks[q] = RecentPeak(pSamples, iFrom + q) for
 // q = 0 .. iTo - iFrom - 1 (0 <= iFrom <= iTo), the same values, without rescanning 20 samples per
 // output. Reads the samples max(0, iFrom - 20) .. iTo - 2 only, keeps no state (any thread, any order of
@@ -39,8 +41,9 @@ struct DoubleForm {
   static Peak ToPeak(Key k) { return k; }
 };
 
+// pSamples points at the sample iOrigin; only indices from iOrigin on are read, as many as the sound has.
 template <class Form, class T>
-void SlidingPeaksOf(const T* pSamples, int iFrom, int iTo, typename Form::Peak* pPeaks) {
+void SlidingPeaksOf(const T* pSamples, int iOrigin, int iFrom, int iTo, typename Form::Peak* pPeaks) {
   using Key = typename Form::Key;
   // w[k] holds the key of sample iBase - kWindow + k; each doubling step shortens the valid part by the
   // width it adds.
@@ -50,7 +53,7 @@ void SlidingPeaksOf(const T* pSamples, int iFrom, int iTo, typename Form::Peak* 
     const int iLen = n + kWindow - 1;  // samples iBase - 20 .. iBase + n - 2
     const int iZeros = iBase < kWindow ? kWindow - iBase : 0;  // before the first sample
     for (int k = 0; k < iZeros && k < iLen; ++k) w[k] = Key(0);
-    for (int k = iZeros; k < iLen; ++k) w[k] = Form::FromSample(pSamples[iBase - kWindow + k]);
+    for (int k = iZeros; k < iLen; ++k) w[k] = Form::FromSample(pSamples[iBase - kWindow + k - iOrigin]);
     for (int k = 0; k + 1 < iLen; ++k) m2[k] = Form::Best(w[k], w[k + 1]);    // width 2
     for (int k = 0; k + 3 < iLen; ++k) m4[k] = Form::Best(m2[k], m2[k + 2]);  // width 4
     for (int k = 0; k + 7 < iLen; ++k) w[k] = Form::Best(m4[k], m4[k + 4]);   // width 8
@@ -62,9 +65,18 @@ void SlidingPeaksOf(const T* pSamples, int iFrom, int iTo, typename Form::Peak* 
 }  // namespace SlidingPeakDetail
 
 inline void SlidingPeaks(const std::int16_t* pSamples, int iFrom, int iTo, int* pPeaks) {
-  SlidingPeakDetail::SlidingPeaksOf<SlidingPeakDetail::Int16Form>(pSamples, iFrom, iTo, pPeaks);
+  SlidingPeakDetail::SlidingPeaksOf<SlidingPeakDetail::Int16Form>(pSamples, 0, iFrom, iTo, pPeaks);
 }
 
 inline void SlidingPeaks(const double* pSamples, int iFrom, int iTo, double* pPeaks) {
-  SlidingPeakDetail::SlidingPeaksOf<SlidingPeakDetail::DoubleForm>(pSamples, iFrom, iTo, pPeaks);
+  SlidingPeakDetail::SlidingPeaksOf<SlidingPeakDetail::DoubleForm>(pSamples, 0, iFrom, iTo, pPeaks);
+}
+
+// The same over a held part of the sound, which must hold the 20 samples before iFrom that the sound has.
+inline void SlidingPeaks(const HeldSamples<std::int16_t>& held, int iFrom, int iTo, int* pPeaks) {
+  SlidingPeakDetail::SlidingPeaksOf<SlidingPeakDetail::Int16Form>(held.pFirst, held.iFirst, iFrom, iTo, pPeaks);
+}
+
+inline void SlidingPeaks(const HeldSamples<double>& held, int iFrom, int iTo, double* pPeaks) {
+  SlidingPeakDetail::SlidingPeaksOf<SlidingPeakDetail::DoubleForm>(held.pFirst, held.iFirst, iFrom, iTo, pPeaks);
 }

@@ -34,6 +34,10 @@ FileOutcome ReadWaveInfo(const char* pszFileName, WaveFileInfo* pInfo);
 // has no use for (no sound data, a layout it does not read) fails without one.
 FileOutcome WaveReaderTakes(const char* pszFileName, WaveFileInfo* pInfo);
 
+// The frames Load keeps from a file of iFileSize bytes with this header: the declared data, as far as the
+// file holds it, in whole frames.
+std::int64_t WaveFramesHeld(const WaveFileInfo& info);
+
 // Fills format and *dataOffset (when not null); returns the data size, or 0 on any failure above.
 int ReadWaveHeader(const char* pszFileName, WAVEFORMATEX* format, int* dataOffset);
 

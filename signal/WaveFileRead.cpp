@@ -148,10 +148,8 @@ bool WaveSignal::Load(const char* pszFileName) {
     return false;
   }
 
-  // Only the frames the file actually holds, whatever the header claims.
-  const std::int64_t iPresent = st.st_size > info.iDataOffset ? st.st_size - info.iDataOffset : 0;
-  const std::int64_t iBytesToRead = info.iDataSize < iPresent ? info.iDataSize : iPresent;
-  const std::size_t nFrames = static_cast<std::size_t>(iBytesToRead / iFrame);
+  info.iFileSize = static_cast<std::int64_t>(st.st_size);
+  const std::size_t nFrames = static_cast<std::size_t>(WaveFramesHeld(info));
   const int iOffset = iBytes * (fmt.nChannels == 2 && iChannelToUse != 0 ? 1 : 0);
 
   SetMonoFormat(static_cast<int>(fmt.nSamplesPerSec));
@@ -171,6 +169,15 @@ bool WaveSignal::Load(const char* pszFileName) {
   m_pSamples = pSamples.release();
   m_nSamples = static_cast<std::int32_t>(nRead);
   return true;
+}
+
+std::int64_t WaveFramesHeld(const WaveFileInfo& info) {
+  // Only the frames the file actually holds, whatever the header claims.
+  const int iFrame = info.format.nChannels * (info.format.wBitsPerSample / 8);
+  if (iFrame <= 0) return 0;
+  const std::int64_t iPresent = info.iFileSize > info.iDataOffset ? info.iFileSize - info.iDataOffset : 0;
+  const std::int64_t iBytesToRead = info.iDataSize < iPresent ? info.iDataSize : iPresent;
+  return iBytesToRead / iFrame;
 }
 
 FileOutcome WaveReaderTakes(const char* pszFileName, WaveFileInfo* pInfo) {

@@ -228,10 +228,23 @@ int Channels(const char* pszPath, ReadFailure& failure) {
 
 bool ReadInfo(const char* pszPath, SoundFileInfo& info, ReadFailure& failure) {
   const Input input(pszPath);
-  const std::unique_ptr<Decoder> pDecoder = Open(input, failure);
+  std::unique_ptr<Decoder> pDecoder = Open(input, failure);
   if (!pDecoder) return false;
   const int nChannels = pDecoder->Info().channels;
   std::vector<float> piece(static_cast<std::size_t>(kPieceFrames) * nChannels);
+  // A header's count whose last frame can be read is what a reader gets (libsndfile reads no further):
+  // only a file that cannot say, or whose count lies, is decoded to its end.
+  const sf_count_t nClaimed = pDecoder->Info().frames;
+  SNDFILE* pFile = pDecoder->File();
+  if (pDecoder->Info().seekable && nClaimed > 0 && nClaimed < SF_COUNT_MAX &&
+      sf_seek(pFile, nClaimed - 1, SEEK_SET) == nClaimed - 1 && sf_readf_float(pFile, piece.data(), 1) == 1 &&
+      sf_readf_float(pFile, piece.data(), 1) == 0) {
+    if (!input.Unchanged()) return Fail(failure, kChangedCause);
+    Describe(pDecoder->Info(), nClaimed, info);
+    return true;
+  }
+  pDecoder = Open(input, failure);  // from the start, whatever the seek left
+  if (!pDecoder) return false;
   std::int64_t nFrames = 0;
   for (;;) {
     const sf_count_t n = sf_readf_float(pDecoder->File(), piece.data(), kPieceFrames);

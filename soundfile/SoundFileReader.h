@@ -25,8 +25,8 @@ struct ReadFailure {
 // The file's channel count, or 0 with the reason when it cannot read the file.
 int Channels(const char* pszPath, ReadFailure& failure);
 
-// The file's description, its frames counted by decoding it to the end. False with the reason, also
-// when it holds no frame ("no sound data").
+// The file's description, its frames taken from the header where its last frame can be read, else counted
+// by decoding to the end. False with the reason, also when it holds no frame ("no sound data").
 bool ReadInfo(const char* pszPath, SoundFileInfo& info, ReadFailure& failure);
 
 // Reads channel iChannel (from 0) or every channel (kAllChannels) into sound; info (may be null) gets the

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -312,4 +313,38 @@ TEST(CliFormats, CreateAtOtherRatesDepthsAndFormats) {
   // Both full scales (32767 and 8388607 / 256) from the same block, each truncated: within one 16-bit step.
   for (std::size_t i = 0; i < s16.size(); ++i) EXPECT_NEAR(s24[i] * 32767 / (32768 - 1.0 / 256), s16[i], 1.0) << i;
   EXPECT_EQ(RunCli({"create", "-o", "-", "--duration", "0.1", "--format", "ogg", "--seed", "2"}).sOut.rfind("OggS", 0), 0u);
+}
+
+// info takes the frame count from the header where the file holds it, and counts what a reader gets where
+// it does not: whole files and files cut short, compressed and plain, say what libsndfile reads from them.
+TEST(CliFormats, InfoCountsTheFramesAReaderGets) {
+  TempFolder folder;
+  const int n = 50000;
+  std::vector<std::vector<double>> values(2, std::vector<double>(n));
+  for (int i = 0; i < n; ++i) {
+    values[0][i] = 0.5 * std::sin(i * 0.013);
+    values[1][i] = 0.3 * std::sin(i * 0.0071 + 1);
+  }
+  const struct {
+    const char* pszName;
+    int iFormat;
+  } kCases[] = {{"a.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+                {"b.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+                {"c.aiff", SF_FORMAT_AIFF | SF_FORMAT_FLOAT}};
+  for (const auto& c : kCases) {
+    const std::string sPath = folder / c.pszName;
+    ASSERT_TRUE(sndtest::Write(sPath, c.iFormat, 44100, values)) << c.pszName;
+    for (const bool bCut : {false, true}) {
+      if (bCut) {
+        struct stat st;
+        ASSERT_EQ(stat(sPath.c_str(), &st), 0);
+        ASSERT_EQ(truncate(sPath.c_str(), st.st_size * 6 / 10), 0);
+      }
+      const CliResult info = RunCli({"info", sPath});
+      ASSERT_EQ(info.iStatus, 0) << info.sErr;
+      const std::size_t nRead = sndtest::Read(sPath).at(0).size();
+      EXPECT_EQ(nRead == static_cast<std::size_t>(n), !bCut) << c.pszName;
+      EXPECT_EQ(Line(info.sOut, "samples"), "samples=" + std::to_string(nRead)) << c.pszName << " cut " << bCut;
+    }
+  }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -8,6 +9,7 @@
 #include "tests/cli/CliFixtures.h"
 #include "tests/cli/CliRun.h"
 #include "tests/signal/WaveFileBuilder.h"
+#include "tests/soundfile/LibsndfileFiles.h"
 
 using namespace clitest;
 
@@ -162,5 +164,80 @@ TEST(CliPinnedBytes, PresetsGiveTheBytesTheyAlwaysGave) {
                                     "--write-preset", folder / "again.json"});
     ASSERT_EQ(again.iStatus, 0) << again.sErr;
     EXPECT_TRUE(Text(folder / "again.json") == sPreset);
+  }
+}
+
+// The bytes of full-resolution runs, pinned before the command line streamed its sound: every kind, both
+// channel modes, formats and depths, normalisation off, dither, passes, thread counts, and standard input
+// and output. Any later way of reading, passing and writing must give them exactly. (Pinned again once the
+// output began to follow the input's depth and to carry its channel map and tags; the stream's rework of
+// the pass gave the very bytes of the build before it.)
+TEST(CliPinnedBytes, FullResolutionRunsGiveTheBytesTheyGave) {
+  TempFolder folder;
+  const int n = 30000;
+  std::vector<std::vector<double>> stereo(2, std::vector<double>(n)), mono(1, std::vector<double>(n));
+  for (int i = 0; i < n; ++i) {
+    stereo[0][i] = 0.6 * std::sin(i * 0.0213) + 0.1 * std::sin(i * 0.31);
+    stereo[1][i] = 0.4 * std::sin(i * 0.0071 + 1) + 0.05 * ((i * 7919) % 201 - 100) / 100.0;
+    mono[0][i] = 0.7 * std::sin(i * 0.0173) * std::cos(i * 0.0009);
+  }
+  const std::string sFlac = folder / "stereo.flac", sFloat = folder / "mono.wav";
+  ASSERT_TRUE(sndtest::Write(sFlac, SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 44100, stereo));
+  ASSERT_TRUE(sndtest::Write(sFloat, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 22050, mono));
+  const std::string sWindow = WriteSource(folder, "window.wav", 20000);
+
+  struct Case {
+    std::vector<std::string> words;  // "OUT.ext" is the output file, "-" standard output
+    const char* pszStdin;            // a file for standard input, or null
+    std::uint64_t uExpected;
+  };
+  const std::vector<std::string> rhythm = {"--period", "0.03", "--seed", "11", "--max-delay", "4", "--time-dev",
+                                           "30", "--magn-dev", "20"};
+  const auto with = [&](std::vector<std::string> words) {
+    words.insert(words.begin() + 1, rhythm.begin(), rhythm.end());
+    return words;
+  };
+  const Case cases[] = {
+      {with({"rhythm", sFlac, "-o", "OUT.flac", "--kind", "0"}), nullptr, 4311616198915136436ull},
+      {with({"rhythm", sFlac, "-o", "OUT.flac", "--kind", "1", "--bits", "24"}), nullptr, 7187981097432307261ull},
+      {with({"rhythm", sFlac, "-o", "OUT.wav", "--kind", "2", "--bits", "32"}), nullptr, 5332123133887381844ull},
+      {with({"rhythm", sFlac, "-o", "OUT.caf", "--kind", "3", "--bits", "float"}), nullptr, 15008606456448074771ull},
+      {with({"rhythm", sFlac, "-o", "OUT.aiff", "--kind", "4", "--threads", "1"}), nullptr, 11799215090849064555ull},
+      {with({"rhythm", sFlac, "-o", "OUT.wav", "--kind", "5", "--threads", "3"}), nullptr, 130061895842991731ull},
+      {with({"rhythm", sFlac, "-o", "OUT.wav", "--kind", "2", "--channel", "each", "--bits", "24"}),
+       nullptr, 4717499616531925078ull},
+      {with({"rhythm", sFlac, "-o", "OUT.flac", "--kind", "5", "--channel", "each", "--passes", "2"}),
+       nullptr, 14910899649743324649ull},
+      {with({"rhythm", sFlac, "-o", "OUT.wav", "--kind", "1", "--channel", "right", "--normalize", "off"}), nullptr,
+       9305259954765434337ull},
+      {with({"rhythm", sFlac, "-o", "OUT.wav", "--kind", "3", "--dither"}), nullptr, 971725662780128047ull},
+      {with({"rhythm", sFlac, "-o", "OUT.au", "--kind", "2", "--bits", "24", "--dither", "--normalize", "off"}),
+       nullptr, 16203859361431540270ull},
+      {with({"rhythm", sFloat, "-o", "OUT.caf", "--kind", "4", "--passes", "3", "--bits", "float"}),
+       nullptr, 6476516307413297111ull},
+      {with({"rhythm", sFloat, "-o", "OUT.flac", "--kind", "1", "--normalize", "off"}),
+       nullptr, 10126784072605900067ull},
+      {with({"rhythm", sWindow, "-o", "OUT.flac", "--kind", "2", "--bits", "24"}), nullptr, 3214688788259368488ull},
+      {with({"rhythm", sWindow, "-o", "OUT.wav", "--kind", "0", "--passes", "3", "--normalize", "off"}),
+       nullptr, 5491282824056225804ull},
+      {with({"rhythm", sWindow, "-o", "OUT.wav", "--kind", "5", "--passes", "2", "--dither"}),
+       nullptr, 294887752716001279ull},
+      {with({"rhythm", "-", "-o", "OUT.wav", "--kind", "2", "--channel", "each"}),
+       "stereo.flac", 4717499616531925078ull},
+      {with({"rhythm", "-", "-o", "-", "--kind", "1", "--format", "flac"}), "stereo.flac", 7187981097432307261ull},
+      {with({"rhythm", sFlac, "-o", "-", "--kind", "3", "--bits", "24"}), nullptr, 1334003690105670284ull},
+      {with({"rhythm", "-", "-o", "-", "--kind", "4"}), "window.wav", 6048984543770222726ull},
+  };
+  for (const Case& c : cases) {
+    std::string sTrace;
+    for (const std::string& s : c.words) sTrace += s + " ";
+    SCOPED_TRACE(sTrace);
+    std::vector<std::string> words = c.words;
+    std::string sOut;
+    for (std::string& s : words)
+      if (s.rfind("OUT.", 0) == 0) s = sOut = folder / s;
+    const CliResult r = RunCli(words, c.pszStdin ? folder / c.pszStdin : std::string());
+    ASSERT_EQ(r.iStatus, 0) << r.sErr;
+    EXPECT_EQ(Fingerprint(sOut.empty() ? r.sOut : Text(sOut)), c.uExpected);
   }
 }
