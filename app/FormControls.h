@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 
 // Controls placed as the forms' layout tables give them: edits 57 x 21 and labels that size themselves
 // to their text, as the toolkit's do, with the label's access key focusing its edit.
@@ -24,4 +26,12 @@ inline QLabel* NewLabel(QWidget* pParent, const char* pszCaption, int x, int y, 
   pLabel->move(x, y);
   pLabel->adjustSize();
   return pLabel;
+}
+
+// Where the toolkit's dialogs stand when shown: centred on the screen.
+inline void CentreOnScreen(QWidget* pDialog) {
+  if (const QScreen* pScreen = QGuiApplication::primaryScreen()) {
+    const QRect r = pScreen->availableGeometry();
+    pDialog->move(r.center() - QPoint(pDialog->frameGeometry().width() / 2, pDialog->frameGeometry().height() / 2));
+  }
 }

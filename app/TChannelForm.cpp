@@ -1,11 +1,10 @@
 #include "app/TChannelForm.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 
+#include "app/FormControls.h"
 #include "app/TChannelListForm.h"
 #include "platform/qt/QtCanvas.h"
 
@@ -63,9 +62,6 @@ void TChannelForm::Choose(int iChannel) {
 void TChannelForm::closeEvent(QCloseEvent* pEvent) { pEvent->ignore(); }
 
 void TChannelForm::showEvent(QShowEvent* pEvent) {
-  if (const QScreen* pScreen = QGuiApplication::primaryScreen()) {
-    const QRect r = pScreen->availableGeometry();
-    move(r.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
-  }
+  CentreOnScreen(this);
   QDialog::showEvent(pEvent);
 }

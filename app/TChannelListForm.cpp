@@ -2,11 +2,10 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 
+#include "app/FormControls.h"
 #include "platform/qt/QtCanvas.h"
 
 TChannelListForm::TChannelListForm()
@@ -43,9 +42,6 @@ void TChannelListForm::closeEvent(QCloseEvent* pEvent) { pEvent->ignore(); }
 
 // Centred on the screen, as the two-channel dialog is.
 void TChannelListForm::showEvent(QShowEvent* pEvent) {
-  if (const QScreen* pScreen = QGuiApplication::primaryScreen()) {
-    const QRect r = pScreen->availableGeometry();
-    move(r.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
-  }
+  CentreOnScreen(this);
   QDialog::showEvent(pEvent);
 }
