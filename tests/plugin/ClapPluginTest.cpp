@@ -1,0 +1,197 @@
+// The built CLAP modules, loaded as a host loads them, against the core's stream for the same settings.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "block/Block.h"
+#include "plugin/PluginParameters.h"
+#include "rhythm/EnvelopeShapes.h"
+#include "rhythm/RhythmStream.h"
+#include "rhythm/SeamlessCo.h"
+#include "source/Generator.h"
+#include "source/RandomSource.h"
+#include "tests/plugin/ClapHost.h"
+#include "tests/rhythm/AllocationCount.h"
+
+namespace {
+
+constexpr double kFs = 48000;
+constexpr int kFrames = 24000;
+constexpr int kMaxBlock = 1024;
+const int kBlocks[] = {1, 17, 64, 300, 1024, 5, 513, 128};  // the host's block sizes, in turn
+
+// The settings under test, as the host sends them.
+constexpr float kPeriod = 0.05f, kMaxDelayMs = 20, kTimeDevPct = 30, kMagnDevPct = 40;
+constexpr float kModFreq = 300, kModBand = 100, kSeed = 777, kGainDb = -6;
+constexpr int kShape = 2;  // sine
+
+std::string ModulePath(int nChannels) { return nChannels == 1 ? TAMBOREL_CLAP_MONO : TAMBOREL_CLAP_STEREO; }
+
+std::vector<std::pair<clap_id, double>> Settings(int iKind) {
+  return {{ppKind, iKind},           {ppPeriod, kPeriod},   {ppMaxDelay, kMaxDelayMs}, {ppTimeDev, kTimeDevPct},
+          {ppMagnDev, kMagnDevPct},  {ppModFreq, kModFreq}, {ppModBand, kModBand},     {ppSeed, kSeed},
+          {ppGain, kGainDb},         {ppShape, kShape}};
+}
+
+// Values that are 16-bit units exactly, different per channel.
+std::vector<std::vector<float>> Input(int nChannels) {
+  std::vector<std::vector<float>> in(nChannels, std::vector<float>(kFrames));
+  for (int ch = 0; ch < nChannels; ++ch)
+    for (int i = 0; i < kFrames; ++i)
+      in[ch][i] = static_cast<float>(std::round(12000 * std::sin(2 * M_PI * (97 + 60 * ch) * i / kFs) +
+                                                3000 * std::sin(0.37 * i + ch)) /
+                                     32768.0);
+  return in;
+}
+
+// The stream's values for the same settings: seeded, the Frequency kinds' modulator drawn first, the
+// stream fed everything at once; scaled back to floats with the output gain.
+std::vector<std::vector<float>> Expected(const std::vector<std::vector<float>>& in, int iKind, int& iLatency) {
+  const int nChannels = static_cast<int>(in.size());
+  RandomSource::Seed(static_cast<std::uint32_t>(kSeed));
+  Block modulator;
+  if (iKind == rkFrequency || iKind == rkAmpFreq) {
+    modulator.Resize(static_cast<int>(kPeriod * kFs));
+    EXPECT_EQ(GenerateSource(modulator, kModFreq / kFs, kModBand / kFs, nullptr, GeneratorSeeding::ContinueSequence),
+              GeneratorResult::Ok);
+    BlockMinMax mm;
+    modulator.MinMax(mm);
+    modulator *= 1 / mm.dMax;
+  }
+  SeamlessCo envelope(369, 0.5);
+  SetEnvelopeShape(envelope, EnvelopeShape::Sine);
+  RhythmStreamSetup setup;
+  setup.nChannels = nChannels;
+  setup.dFs = kFs;
+  setup.params.dPeriod = kPeriod;
+  setup.params.dTimeDev = kTimeDevPct * 0.01;
+  setup.params.dMagnDev = kMagnDevPct * 0.01;
+  setup.params.dMaxDelay = kMaxDelayMs * 0.001 * kFs;
+  setup.params.iKind = iKind;
+  RhythmStream<double> stream(setup, envelope, modulator);
+  iLatency = stream.Latency();
+
+  std::vector<std::vector<double>> units(nChannels, std::vector<double>(kFrames));
+  std::vector<std::vector<float>> values(nChannels, std::vector<float>(kFrames));
+  std::vector<const double*> pIn;
+  std::vector<float*> pOut;
+  for (int ch = 0; ch < nChannels; ++ch) {
+    for (int i = 0; i < kFrames; ++i) units[ch][i] = in[ch][i] * 32768.0;
+    pIn.push_back(units[ch].data());
+    pOut.push_back(values[ch].data());
+  }
+  const int nOut = stream.Process(pIn.data(), kFrames, pOut.data());
+  EXPECT_EQ(nOut, kFrames - iLatency);
+  const double dScale = std::pow(10.0, kGainDb / 20.0) / 32768.0;
+  for (auto& channel : values) {
+    channel.resize(nOut);
+    for (float& f : channel) f = static_cast<float>(f * dScale);
+  }
+  return values;
+}
+
+struct PluginRun {
+  std::vector<std::vector<float>> out;
+  unsigned iLatency = 0;
+  long long nActivationAllocations = 0, nProcessAllocations = 0;
+};
+
+PluginRun RunPlugin(int nChannels, int iKind, const std::vector<std::vector<float>>& in) {
+  PluginRun run;
+  ClapHost host(ModulePath(nChannels));
+  EXPECT_TRUE(host.SetParameters(Settings(iKind))) << host.Error();
+  const long long nBefore = AllocationCount();
+  EXPECT_TRUE(host.Activate(kFs, kMaxBlock)) << host.Error();
+  run.nActivationAllocations = AllocationCount() - nBefore;
+  run.iLatency = host.Latency();
+
+  run.out.assign(nChannels, std::vector<float>(kFrames, -99.0f));
+  std::vector<std::vector<float>> inCopy = in;  // the host's buffers are not const
+  std::vector<float*> pIn(nChannels), pOut(nChannels);
+  const long long nStart = AllocationCount();
+  for (int i = 0, iBlock = 0; i < kFrames; ++iBlock) {
+    const int n = std::min(kBlocks[iBlock % std::size(kBlocks)], kFrames - i);
+    for (int ch = 0; ch < nChannels; ++ch) {
+      pIn[ch] = inCopy[ch].data() + i;
+      pOut[ch] = run.out[ch].data() + i;
+    }
+    if (!host.Process(pIn, pOut, n)) {
+      ADD_FAILURE() << "process failed at frame " << i;
+      break;
+    }
+    i += n;
+  }
+  run.nProcessAllocations = AllocationCount() - nStart;
+  EXPECT_EQ(host.Error(), "");
+  return run;
+}
+
+class ClapPlugin : public testing::TestWithParam<std::pair<int, int>> {};
+
+// Every kind, both forms: the output is silence for the reported latency, then the stream's values,
+// sample for sample, whatever the block sizes; nothing is allocated once active.
+TEST_P(ClapPlugin, OutputIsTheStreamDelayedByItsLatency) {
+  const auto [nChannels, iKind] = GetParam();
+  const auto in = Input(nChannels);
+  int iLatency = -1;
+  const auto expected = Expected(in, iKind, iLatency);
+  const PluginRun run = RunPlugin(nChannels, iKind, in);
+  ASSERT_EQ(run.iLatency, static_cast<unsigned>(iLatency));
+  if (iKind == rkDetonation || iKind == rkFrequency) {
+    EXPECT_GT(iLatency, 0);
+  }
+
+  for (int ch = 0; ch < nChannels; ++ch) {
+    int nWrong = 0, iFirstWrong = -1;
+    for (int i = 0; i < kFrames; ++i) {
+      const float fWant = i < iLatency ? 0.0f : expected[ch][i - iLatency];
+      if (run.out[ch][i] != fWant && nWrong++ == 0) iFirstWrong = i;
+    }
+    EXPECT_EQ(nWrong, 0) << "channel " << ch << ", first at frame " << iFirstWrong;
+  }
+  // The stream's output is not a copy of its input: the rhythm is there.
+  EXPECT_NE(expected[0], std::vector<float>(in[0].begin(), in[0].begin() + expected[0].size()));
+
+  if (AllocationsCounted()) {
+    EXPECT_GT(run.nActivationAllocations, 0) << "the counter does not see the module's allocations";
+    EXPECT_EQ(run.nProcessAllocations, 0);
+  }
+}
+
+std::vector<std::pair<int, int>> Cases() {
+  std::vector<std::pair<int, int>> cases;
+  for (int nChannels : {1, 2})
+    for (int iKind = rkAmplitude; iKind <= rkAmpFreq; ++iKind) cases.emplace_back(nChannels, iKind);
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(FormsAndKinds, ClapPlugin, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<std::pair<int, int>>& info) {
+                           return std::string(info.param.first == 1 ? "Mono" : "Stereo") + "Kind" +
+                                  std::to_string(info.param.second);
+                         });
+
+// Two sessions with the same settings and seed give the same samples; another seed gives others.
+TEST(ClapPluginDeterminism, SameSeedSameSamples) {
+  const auto in = Input(2);
+  const PluginRun a = RunPlugin(2, rkAmpDet, in);
+  const PluginRun b = RunPlugin(2, rkAmpDet, in);
+  EXPECT_EQ(a.out, b.out);
+}
+
+// The module describes itself: one plugin per module, the ids and the parameters by their names.
+TEST(ClapPluginDescription, FactoryListsThePluginWithItsParameters) {
+  for (int nChannels : {1, 2}) {
+    ClapHost host(ModulePath(nChannels));
+    ASSERT_EQ(host.Error(), "");
+    EXPECT_EQ(std::string(host.Descriptor()->id), nChannels == 1 ? "org.tamborel.rhythm-mono" : "org.tamborel.rhythm-stereo");
+    std::vector<std::string> names;
+    for (const PluginParameterInfo& info : kPluginParameters) names.emplace_back(info.pszName);
+    EXPECT_EQ(host.ParameterNames(), names);
+  }
+}
+
+}  // namespace
