@@ -6,91 +6,25 @@
 #include <utility>
 #include <vector>
 
-#include "block/Block.h"
 #include "plugin/PluginParameters.h"
-#include "rhythm/EnvelopeShapes.h"
-#include "rhythm/RhythmStream.h"
-#include "rhythm/SeamlessCo.h"
-#include "source/Generator.h"
-#include "source/RandomSource.h"
+#include "rhythm/RhythmParameters.h"
 #include "tests/plugin/ClapHost.h"
+#include "tests/plugin/StreamReference.h"
 #include "tests/rhythm/AllocationCount.h"
 
 namespace {
 
-constexpr double kFs = 48000;
-constexpr int kFrames = 24000;
+using namespace streamreference;
+
 constexpr int kMaxBlock = 1024;
 const int kBlocks[] = {1, 17, 64, 300, 1024, 5, 513, 128};  // the host's block sizes, in turn
 
-// The settings under test, as the host sends them.
-constexpr float kPeriod = 0.05f, kMaxDelayMs = 20, kTimeDevPct = 30, kMagnDevPct = 40;
-constexpr float kModFreq = 300, kModBand = 100, kSeed = 777, kGainDb = -6;
-constexpr int kShape = 2;  // sine
-
 std::string ModulePath(int nChannels) { return nChannels == 1 ? TAMBOREL_CLAP_MONO : TAMBOREL_CLAP_STEREO; }
 
-std::vector<std::pair<clap_id, double>> Settings(int iKind) {
-  return {{ppKind, iKind},           {ppPeriod, kPeriod},   {ppMaxDelay, kMaxDelayMs}, {ppTimeDev, kTimeDevPct},
-          {ppMagnDev, kMagnDevPct},  {ppModFreq, kModFreq}, {ppModBand, kModBand},     {ppSeed, kSeed},
-          {ppGain, kGainDb},         {ppShape, kShape}};
-}
-
-// Values that are 16-bit units exactly, different per channel.
-std::vector<std::vector<float>> Input(int nChannels) {
-  std::vector<std::vector<float>> in(nChannels, std::vector<float>(kFrames));
-  for (int ch = 0; ch < nChannels; ++ch)
-    for (int i = 0; i < kFrames; ++i)
-      in[ch][i] = static_cast<float>(std::round(12000 * std::sin(2 * M_PI * (97 + 60 * ch) * i / kFs) +
-                                                3000 * std::sin(0.37 * i + ch)) /
-                                     32768.0);
-  return in;
-}
-
-// The stream's values for the same settings: seeded, the Frequency kinds' modulator drawn first, the
-// stream fed everything at once; scaled back to floats with the output gain.
-std::vector<std::vector<float>> Expected(const std::vector<std::vector<float>>& in, int iKind, int& iLatency) {
-  const int nChannels = static_cast<int>(in.size());
-  RandomSource::Seed(static_cast<std::uint32_t>(kSeed));
-  Block modulator;
-  if (iKind == rkFrequency || iKind == rkAmpFreq) {
-    modulator.Resize(static_cast<int>(kPeriod * kFs));
-    EXPECT_EQ(GenerateSource(modulator, kModFreq / kFs, kModBand / kFs, nullptr, GeneratorSeeding::ContinueSequence),
-              GeneratorResult::Ok);
-    BlockMinMax mm;
-    modulator.MinMax(mm);
-    modulator *= 1 / mm.dMax;
-  }
-  SeamlessCo envelope(369, 0.5);
-  SetEnvelopeShape(envelope, EnvelopeShape::Sine);
-  RhythmStreamSetup setup;
-  setup.nChannels = nChannels;
-  setup.dFs = kFs;
-  setup.params.dPeriod = kPeriod;
-  setup.params.dTimeDev = kTimeDevPct * 0.01;
-  setup.params.dMagnDev = kMagnDevPct * 0.01;
-  setup.params.dMaxDelay = kMaxDelayMs * 0.001 * kFs;
-  setup.params.iKind = iKind;
-  RhythmStream<double> stream(setup, envelope, modulator);
-  iLatency = stream.Latency();
-
-  std::vector<std::vector<double>> units(nChannels, std::vector<double>(kFrames));
-  std::vector<std::vector<float>> values(nChannels, std::vector<float>(kFrames));
-  std::vector<const double*> pIn;
-  std::vector<float*> pOut;
-  for (int ch = 0; ch < nChannels; ++ch) {
-    for (int i = 0; i < kFrames; ++i) units[ch][i] = in[ch][i] * 32768.0;
-    pIn.push_back(units[ch].data());
-    pOut.push_back(values[ch].data());
-  }
-  const int nOut = stream.Process(pIn.data(), kFrames, pOut.data());
-  EXPECT_EQ(nOut, kFrames - iLatency);
-  const double dScale = std::pow(10.0, kGainDb / 20.0) / 32768.0;
-  for (auto& channel : values) {
-    channel.resize(nOut);
-    for (float& f : channel) f = static_cast<float>(f * dScale);
-  }
-  return values;
+std::vector<std::pair<clap_id, double>> ClapSettings(int iKind) {
+  std::vector<std::pair<clap_id, double>> settings;
+  for (const auto& [i, value] : Settings(iKind)) settings.emplace_back(i, value);
+  return settings;
 }
 
 struct PluginRun {
@@ -102,7 +36,7 @@ struct PluginRun {
 PluginRun RunPlugin(int nChannels, int iKind, const std::vector<std::vector<float>>& in) {
   PluginRun run;
   ClapHost host(ModulePath(nChannels));
-  EXPECT_TRUE(host.SetParameters(Settings(iKind))) << host.Error();
+  EXPECT_TRUE(host.SetParameters(ClapSettings(iKind))) << host.Error();
   const long long nBefore = AllocationCount();
   EXPECT_TRUE(host.Activate(kFs, kMaxBlock)) << host.Error();
   run.nActivationAllocations = AllocationCount() - nBefore;
@@ -145,12 +79,8 @@ TEST_P(ClapPlugin, OutputIsTheStreamDelayedByItsLatency) {
   }
 
   for (int ch = 0; ch < nChannels; ++ch) {
-    int nWrong = 0, iFirstWrong = -1;
-    for (int i = 0; i < kFrames; ++i) {
-      const float fWant = i < iLatency ? 0.0f : expected[ch][i - iLatency];
-      if (run.out[ch][i] != fWant && nWrong++ == 0) iFirstWrong = i;
-    }
-    EXPECT_EQ(nWrong, 0) << "channel " << ch << ", first at frame " << iFirstWrong;
+    int iFirstWrong = -1;
+    EXPECT_EQ(CountWrong(run.out[ch], expected[ch], iLatency, iFirstWrong), 0) << "channel " << ch << ", first at frame " << iFirstWrong;
   }
   // The stream's output is not a copy of its input: the rhythm is there.
   EXPECT_NE(expected[0], std::vector<float>(in[0].begin(), in[0].begin() + expected[0].size()));
