@@ -3,6 +3,8 @@
 #include <sndfile.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -43,12 +45,20 @@ std::vector<std::vector<float>> ReadWav(const std::string& sPath, int& iFormat) 
   return channels;
 }
 
+std::string ReadText(const std::string& sPath) {
+  std::ifstream file(sPath);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
 class Lv2File : public testing::TestWithParam<std::pair<int, int>> {};
 
 // Every kind, both forms, in lv2file's own blocks: silence for the reported latency (lv2file does not
 // compensate it), then the stream's values sample for sample.
 TEST_P(Lv2File, OutputIsTheStreamDelayedByItsLatency) {
   if (std::string(TAMBOREL_LV2FILE).empty()) GTEST_SKIP() << "lv2file not found (Debian's lv2file)";
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "lv2file is not built with the address sanitizer, so it cannot load the sanitized bundles";
+#endif
   const auto [nChannels, iKind] = GetParam();
   TempFolder folder;
   const auto in = Input(nChannels);
@@ -59,7 +69,7 @@ TEST_P(Lv2File, OutputIsTheStreamDelayedByItsLatency) {
     sCommand += std::string(" -p ") + kPluginParameters[i].pszSymbol + ":" + std::to_string(value);
   sCommand += " -i '" + folder / "in.wav" + "' -o '" + folder / "out.wav" + "' urn:tamborel:rhythm-" +
               (nChannels == 1 ? "mono" : "stereo") + " >'" + folder / "log.txt" + "' 2>&1";
-  ASSERT_EQ(std::system(sCommand.c_str()), 0) << sCommand;
+  ASSERT_EQ(std::system(sCommand.c_str()), 0) << sCommand << "\n" << ReadText(folder / "log.txt");
 
   int iFormat = 0;
   const auto out = ReadWav(folder / "out.wav", iFormat);
