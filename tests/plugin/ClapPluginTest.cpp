@@ -112,6 +112,30 @@ TEST(ClapPluginDeterminism, SameSeedSameSamples) {
   EXPECT_EQ(a.out, b.out);
 }
 
+// Two instances of one module, their blocks interleaved: each draws from the module's one random source
+// in turn, and each still gives the stream's values, as if alone.
+TEST(ClapPluginInstances, InterleavedInstancesDoNotShareTheirDraws) {
+  const auto in = Input(1);
+  int iLatency = -1;
+  const auto expected = Expected(in, rkAmpDet, iLatency);
+  ClapHost a(ModulePath(1)), b(ModulePath(1));
+  std::vector<std::vector<float>> outA(1, std::vector<float>(kFrames)), outB = outA, inCopy = in;
+  for (ClapHost* pHost : {&a, &b}) {
+    ASSERT_TRUE(pHost->SetParameters(ClapSettings(rkAmpDet))) << pHost->Error();
+    ASSERT_TRUE(pHost->Activate(kFs, kMaxBlock)) << pHost->Error();
+  }
+  for (int i = 0, iBlock = 0; i < kFrames; ++iBlock) {
+    const int n = std::min(kBlocks[iBlock % std::size(kBlocks)], kFrames - i);
+    std::vector<float*> pIn{inCopy[0].data() + i}, pOutA{outA[0].data() + i}, pOutB{outB[0].data() + i};
+    ASSERT_TRUE(a.Process(pIn, pOutA, n));
+    ASSERT_TRUE(b.Process(pIn, pOutB, n));
+    i += n;
+  }
+  int iFirst = -1;
+  EXPECT_EQ(CountWrong(outA[0], expected[0], iLatency, iFirst), 0) << "first instance, first at frame " << iFirst;
+  EXPECT_EQ(CountWrong(outB[0], expected[0], iLatency, iFirst), 0) << "second instance, first at frame " << iFirst;
+}
+
 // The module describes itself: one plugin per module, the ids and the parameters by their names.
 TEST(ClapPluginDescription, FactoryListsThePluginWithItsParameters) {
   for (int nChannels : {1, 2}) {
