@@ -1,0 +1,38 @@
+// The plugin's cost per host block: the engine its audio callback runs, stereo at 48 kHz, every kind,
+// as a share of the block's real-time duration (realtime_share 0.01: 1 % of the time the block lasts).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "plugin/RhythmEngine.h"
+
+namespace {
+
+constexpr double kFs = 48000;
+
+void BM_PluginBlock(benchmark::State& state) {
+  const int iKind = static_cast<int>(state.range(0));
+  const int nFrames = static_cast<int>(state.range(1));
+  RhythmEngine engine(2, kFs);
+  engine.SetParameter(ppKind, static_cast<float>(iKind));
+  engine.SetParameter(ppPeriod, 0.25f);
+  engine.Rebuild(kFs);
+  std::vector<std::vector<float>> in(2, std::vector<float>(nFrames)), out = in;
+  for (int ch = 0; ch < 2; ++ch)
+    for (int i = 0; i < nFrames; ++i) in[ch][i] = static_cast<float>(0.5 * std::sin(0.01 * i + ch));
+  const float* ppIn[2] = {in[0].data(), in[1].data()};
+  float* ppOut[2] = {out[0].data(), out[1].data()};
+  for (auto _ : state) {
+    engine.Process(ppIn, ppOut, nFrames);
+    benchmark::DoNotOptimize(out[0].data());
+  }
+  state.counters["realtime_share"] =
+      benchmark::Counter(nFrames / kFs, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_PluginBlock)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {64, 512}})->ArgNames({"kind", "frames"});
+
+}  // namespace
+
+BENCHMARK_MAIN();
