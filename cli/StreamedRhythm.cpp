@@ -73,8 +73,10 @@ class BlockFrames : public FrameSource {
   Planar<T> m_Block;
 };
 
-void SaySpoolFailure(const std::string& sFolder, const FileOutcome& outcome) {
-  Messages().FileErrorBox("Can not create a temporary file in ", sFolder, outcome.sCause);
+// The spool could not be made (bMade false), or written or read back.
+void SaySpoolFailure(const std::string& sFolder, const FileOutcome& outcome, bool bMade = true) {
+  Messages().FileErrorBox(bMade ? "Can not use the temporary file in " : "Can not create a temporary file in ",
+                          sFolder, outcome.sCause);
 }
 
 // The spool's values, frames interleaved, as planar blocks with each channel's mean removed (a channel
@@ -215,7 +217,7 @@ std::optional<int> RunRhythmStreamed(RhythmRun& run, const ChannelRequest& chann
   ValueSpool spool;
   std::string sFolder;
   if (FileOutcome opened = spool.Open(sFolder); !opened) {
-    SaySpoolFailure(sFolder, opened);
+    SaySpoolFailure(sFolder, opened, false);
     return ecBadInput;
   }
   RhythmStream<double> stream(setup, envelope, modulator);
