@@ -182,7 +182,10 @@ std::optional<int> RunRhythmStreamed(RhythmRun& run, const ChannelRequest& chann
   if (!reader.Open(pszPath, iChannel, failure)) return std::nullopt;
   const int nChannels = reader.Channels();
   const int iRate = reader.Rate();
-  if (nChannels > 1 && channel.eUse == ChannelUse::Each) return std::nullopt;
+  // Each over several channels draws for channel 1 after the whole of channel 0: the length comes first.
+  const bool bEach = nChannels > 1 && channel.eUse == ChannelUse::Each;
+  SoundFileInfo described;
+  if (bEach && !SoundFileReader::ReadInfo(pszPath, described, failure)) return std::nullopt;
   if (run.output.iRate != 0 && run.output.iRate != iRate) return std::nullopt;
   if (run.output.sContainer == "opus" && !SoundFileWriter::IsOpusRate(iRate)) return std::nullopt;
   Planar<double> in(nChannels);
@@ -205,7 +208,8 @@ std::optional<int> RunRhythmStreamed(RhythmRun& run, const ChannelRequest& chann
   const AskModulator answerFromOptions = [](double&, double&) { return true; };
   RhythmStreamSetup setup;
   setup.nChannels = nChannels;
-  setup.eLink = ChannelLink::All;
+  setup.eLink = bEach ? ChannelLink::Each : ChannelLink::All;
+  if (bEach) setup.nFrames = described.nFrames;
   setup.dFs = iRate;
   Block modulator;
   if (RhythmCommand::PrepareForStream(iRate, run.settings.input, dModFreq, dModBand, answerFromOptions, nullptr,
@@ -245,8 +249,13 @@ std::optional<int> RunRhythmStreamed(RhythmRun& run, const ChannelRequest& chann
       return ecBadInput;
     }
   }
-  envelope.SetSeam(stream.Seam());
   const std::int64_t nFrames = stream.FramesIn();
+  if (bEach && nFrames != described.nFrames) {
+    failure.sText = "it changed while it was read";
+    ReportCannotLoad(pszPath, failure, sWaveCause);
+    return ecBadInput;
+  }
+  envelope.SetSeam(stream.Seam());
 
   // The second: each channel's mean, its peaks before and after the mean's removal, and the output's peak.
   std::vector<double> sums(nChannels), means(nChannels);
