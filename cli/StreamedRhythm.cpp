@@ -12,6 +12,7 @@
 #include "cli/RhythmResultFiles.h"
 #include "cli/SoundInput.h"
 #include "cli/SoundOutput.h"
+#include "cli/TConsoleProgressBar.h"
 #include "cli/ValueSpool.h"
 #include "platform/TMessages.h"
 #include "rhythm/ApplyRhythmKernel.h"
@@ -249,8 +250,16 @@ bool WriteKeptSound(const RhythmRun& run, const SeamlessCo& envelope, PassSource
 
 // One pass over the source, the stream's values spooled, then read back for each channel's mean, its
 // peaks before and after the mean's removal, and the output's peak. False after a message.
+// The bar (on a terminal only) runs over the pass's reading of its source to 90 % of nExpected frames,
+// then over the reading back, and is put back at the end.
+void ShowProgress(TConsoleProgressBar* pBar, std::int64_t nDone, std::int64_t nExpected, int iFrom, int iTo) {
+  if (!pBar || nExpected <= 0) return;
+  pBar->SetPosition(iFrom + static_cast<int>((iTo - iFrom) * std::min<std::int64_t>(nDone, nExpected) / nExpected));
+  pBar->Repaint();
+}
+
 bool SpoolPass(const RhythmRun& run, PassSource& source, int nChannels, int iRate, std::int64_t nEachFrames,
-               SeamlessCo& envelope, SpooledPass& pass) {
+               SeamlessCo& envelope, std::int64_t nExpected, TConsoleProgressBar* pBar, SpooledPass& pass) {
   RhythmStreamSetup setup;
   setup.nChannels = nChannels;
   setup.eLink = nEachFrames >= 0 ? ChannelLink::Each : ChannelLink::All;
@@ -291,8 +300,10 @@ bool SpoolPass(const RhythmRun& run, PassSource& source, int nChannels, int iRat
     if (!put) SaySpoolFailure(pass.sFolder, put);
     return static_cast<bool>(put);
   };
-  for (int nIn; (nIn = fill()) > 0;)
+  for (int nIn; (nIn = fill()) > 0;) {
     if (!spoolOut(stream.Process(in.pointers.data(), nIn, out.pointers.data()))) return false;
+    ShowProgress(pBar, stream.FramesIn(), nExpected, 0, 900);
+  }
   if (!source.Finished()) return false;
   for (int nOut; (nOut = stream.Finish(out.pointers.data(), kPassBlock)) > 0;)
     if (!spoolOut(nOut)) return false;
@@ -324,7 +335,9 @@ bool SpoolPass(const RhythmRun& run, PassSource& source, int nChannels, int iRat
       return false;
     }
     for (int ch = 0; ch < nChannels; ++ch) peaks[ch].Add(out.pointers[ch], n);
+    ShowProgress(pBar, i + n, pass.nFrames, 900, 1000);
   }
+  if (pBar) pBar->SetPosition(0);
   for (int ch = 0; ch < nChannels; ++ch) {
     pass.residue[ch] = IsMeanResidue(sums[ch], peaksBefore[ch], peaksAfter[ch]);
     if (pass.residue[ch]) continue;
@@ -383,10 +396,19 @@ std::optional<int> RunRhythmStreamed(RhythmRun& run, const ChannelRequest& chann
   // Each pass reads the one before's values (kept as the whole-sound route keeps them: their means
   // removed, at full resolution); a silent pass leaves its source as it was.
   std::unique_ptr<PassSource> pSource = std::make_unique<FileSource>(pszPath, iChannel, sWaveCause);
-  std::int64_t nFrames = 0;
+  TConsoleProgressBar* pBar = TConsoleProgressBar::ForStderr();
+  if (pBar && !bEach) SoundFileReader::ReadInfo(pszPath, described, failure);  // the bar's length only
+  std::int64_t nFrames = described.nFrames;
   for (std::int64_t k = 1; k <= run.settings.iPasses; ++k) {
+    if (pBar) {
+      pBar->SetLabel("rhythm " + std::to_string(k) + "/" + std::to_string(run.settings.iPasses));
+      pBar->SetMax(1000);
+    }
     SpooledPass pass;
-    if (!SpoolPass(run, *pSource, nChannels, iRate, bEach ? described.nFrames : -1, envelope, pass)) return ecBadInput;
+    if (!SpoolPass(run, *pSource, nChannels, iRate, bEach ? described.nFrames : -1, envelope, nFrames, pBar, pass)) {
+      if (pBar) pBar->SetPosition(0);
+      return ecBadInput;
+    }
     nFrames = pass.nFrames;
     const ResultScale<float> check(nChannels, pass.peak, run.output, DitherSeed(run.settings));
     if (!check.IsUsable()) {
