@@ -238,8 +238,9 @@ bool WriteKeptSound(const RhythmRun& run, const SeamlessCo& envelope, PassSource
     }
   });
   if (!WriteRunFiles(run, envelope, [&](SafeFileWriter* pWriter, std::string& sReason) {
-        const bool bOk = pWriter ? WriteSoundTo(*pWriter, run.output, run.iInputRate, nChannels, nFrames, frames, sReason)
-                                 : WriteSound("-", run.output, run.iInputRate, nChannels, nFrames, frames);
+        const int iRate = run.iInputRate;
+        const bool bOk = pWriter ? WriteSoundTo(*pWriter, run.output, iRate, nChannels, nFrames, frames, sReason)
+                                 : WriteSound("-", run.output, iRate, nChannels, nFrames, frames);
         if (bShort && pWriter) sReason = "the input changed while it was read";
         return bOk && !bShort;
       }))
@@ -295,7 +296,8 @@ bool SpoolPass(const RhythmRun& run, PassSource& source, int nChannels, int iRat
   };
   const auto spoolOut = [&](int n) {
     for (int f = 0; f < n; ++f)
-      for (int ch = 0; ch < nChannels; ++ch) interleaved[static_cast<std::size_t>(f) * nChannels + ch] = out.data[ch][f];
+      for (int ch = 0; ch < nChannels; ++ch)
+        interleaved[static_cast<std::size_t>(f) * nChannels + ch] = out.data[ch][f];
     FileOutcome put = spool.Append(interleaved.data(), static_cast<std::size_t>(n) * nChannels);
     if (!put) SaySpoolFailure(pass.sFolder, put);
     return static_cast<bool>(put);

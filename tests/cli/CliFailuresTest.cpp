@@ -337,7 +337,8 @@ TEST(CliFailures, TemporaryFileFailuresSayWhy) {
     EXPECT_EQ(r.sErr, c.sErr);
     EXPECT_EQ(Text(sOut), "kept");
   }
-  const CliResult r = RunCli({"rhythm", sIn, "-o", sOut, "--seed", "1"}, "", tmpdir(folder.Path().string(), RLIM_INFINITY));
+  const CliResult r =
+      RunCli({"rhythm", sIn, "-o", sOut, "--seed", "1"}, "", tmpdir(folder.Path().string(), RLIM_INFINITY));
   EXPECT_EQ(r.iStatus, 0) << r.sErr;
   EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in.wav", "out.wav"}));  // no temporary file left
 }
