@@ -72,16 +72,15 @@ class ResultSound {
 
 }  // namespace
 
-bool WriteRhythmResult(const RhythmRun& run, RhythmResult& result) {
-  ResultSound sound(run, result);
+bool WriteRunFiles(const RhythmRun& run, const SeamlessCo& envelope, const PutSound& put) {
   PendingFiles files;
   // In the order their failures are told: the sound, the envelope, the preset.
   const bool bToStdout = run.sOut == "-";
   if (!bToStdout &&
-      !files.Add(run.sOut, [&](SafeFileWriter& writer, std::string& sReason) { return sound.Put(&writer, sReason); }))
+      !files.Add(run.sOut, [&](SafeFileWriter& writer, std::string& sReason) { return put(&writer, sReason); }))
     return false;
   if (!run.sEnvelopeFile.empty() && !files.Add(run.sEnvelopeFile, [&](SafeFileWriter& writer, std::string&) {
-        return result.envelope.SaveTo(writer);
+        return envelope.SaveTo(writer);
       }))
     return false;
   if (!run.sPresetFile.empty() && !files.Add(run.sPresetFile, [&](SafeFileWriter& writer, std::string&) {
@@ -90,8 +89,15 @@ bool WriteRhythmResult(const RhythmRun& run, RhythmResult& result) {
       }))
     return false;
   std::string sUnused;
-  if (bToStdout && !sound.Put(nullptr, sUnused)) return false;
-  if (!files.Commit()) return false;
+  if (bToStdout && !put(nullptr, sUnused)) return false;
+  return files.Commit();
+}
+
+bool WriteRhythmResult(const RhythmRun& run, RhythmResult& result) {
+  ResultSound sound(run, result);
+  if (!WriteRunFiles(run, result.envelope,
+                     [&](SafeFileWriter* pWriter, std::string& sReason) { return sound.Put(pWriter, sReason); }))
+    return false;
   WarnClipped(sound.Clipped());
   return true;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "cli/RhythmPasses.h"
 #include "cli/RhythmRun.h"
 
@@ -9,3 +12,9 @@
 // the files are made and before they are put in place). False after "Can not create NAME". The clipped
 // samples are told once everything is written.
 bool WriteRhythmResult(const RhythmRun& run, RhythmResult& result);
+
+// The same files for a sound that put writes: to the writer it is given, or to standard output (after its
+// own message on a failure) when that is null. Called once. The clipped samples are the caller's to tell.
+class SafeFileWriter;
+using PutSound = std::function<bool(SafeFileWriter* pWriter, std::string& sReason)>;
+bool WriteRunFiles(const RhythmRun& run, const SeamlessCo& envelope, const PutSound& put);

@@ -7,6 +7,7 @@
 #include "cli/SoundInput.h"
 #include "cli/SoundOutput.h"
 #include "cli/StartingEnvelope.h"
+#include "cli/StreamedRhythm.h"
 #include "cli/Subcommands.h"
 #include "signal/WaveSignal.h"
 
@@ -16,6 +17,7 @@ int RunRhythm(int argc, char** argv, TConsoleMessages& messages) {
   if (!ChooseStartingEnvelope(run.envelope, run.settings.input.fPeriod, &messages, run.settings.envelope)) return ecBadInput;
   ChannelRequest channel;
   ChannelRequestFromWord(run.settings.sChannel, channel);
+  if (const std::optional<int> status = RunRhythmStreamed(run, channel)) return *status;
   InputSound sound;
   if (!LoadInputSound(run.sIn, messages, channel, sound)) return ecBadInput;
   FollowInputDepth(DepthOfInput(sound.sSubtype), run.output, run.settings.output);

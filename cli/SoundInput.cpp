@@ -36,10 +36,6 @@ void ReportCannotLoad(const char* pszPath, const SoundFileReader::ReadFailure& f
   Messages().FileErrorBox("Can not load ", pszPath, sCause);
 }
 
-namespace {
-
-// Whether the WAV reader takes the file and can keep the channel asked for: it picks left or right of a
-// two-channel file, and the first channel of any other.
 bool ForWaveReader(const char* pszPath, const ChannelRequest& request, std::string& sWaveCause) {
   WaveFileInfo info;
   const FileOutcome taken = WaveReaderTakes(pszPath, &info);
@@ -51,7 +47,6 @@ bool ForWaveReader(const char* pszPath, const ChannelRequest& request, std::stri
   return request.bWord || (nChannels == 2 && request.iChannel <= 1) || request.iChannel == 0;
 }
 
-}  // namespace
 
 bool LoadInputSound(const std::string& sIn, TConsoleMessages& messages, const ChannelRequest& request,
                     InputSound& sound) {

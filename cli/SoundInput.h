@@ -28,6 +28,10 @@ struct InputSound {
 bool LoadInputSound(const std::string& sIn, TConsoleMessages& messages, const ChannelRequest& request,
                     InputSound& sound);
 
+// Whether the WAV reader takes the file and can keep the channel asked for: it picks left or right of a
+// two-channel file, and the first channel of any other. sWaveCause: why it does not take it, if it says.
+bool ForWaveReader(const char* pszPath, const ChannelRequest& request, std::string& sWaveCause);
+
 // The window's 16-bit samples as planar doubles (one channel, integer values).
 PlanarSound PlanarFromSignal(WaveSignal& signal);
 

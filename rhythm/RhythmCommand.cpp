@@ -106,4 +106,10 @@ RhythmOutcome RunOnChannels(const RhythmChannels& channels, const RhythmCommandI
   return RhythmOutcome::Done;
 }
 
+RhythmOutcome PrepareForStream(double dFs, const RhythmCommandInput& input, double& dModulatorFreq,
+                               double& dModulatorBand, const AskModulator& askModulator, TProgressBar* pBar,
+                               GeneratorSeeding eSeeding, RhythmParameters& params, Block& modulator) {
+  return Prepare(true, dFs, input, dModulatorFreq, dModulatorBand, askModulator, pBar, eSeeding, params, modulator);
+}
+
 }  // namespace RhythmCommand

@@ -6,7 +6,9 @@
 #include "rhythm/PeriodTiming.h"
 #include "source/Generator.h"
 
+class Block;
 class SeamlessCo;
+struct RhythmParameters;
 class TProgressBar;
 class WaveSignal;
 
@@ -69,5 +71,11 @@ RhythmOutcome Run(WaveSignal* pSignal, const RhythmCommandInput& input, Seamless
 RhythmOutcome RunOnChannels(const RhythmChannels& channels, const RhythmCommandInput& input, SeamlessCo& envelope,
                             double& dModulatorFreq, double& dModulatorBand, const AskModulator& askModulator,
                             TProgressBar* pBar, GeneratorSeeding eSeeding, float* const* ppOut);
+
+// The same checks and messages for a sound at dFs that is yet to come, for a caller that runs the pass
+// as a stream: the modulator and the parameters RunOnChannels would pass, drawn as it draws them.
+RhythmOutcome PrepareForStream(double dFs, const RhythmCommandInput& input, double& dModulatorFreq,
+                               double& dModulatorBand, const AskModulator& askModulator, TProgressBar* pBar,
+                               GeneratorSeeding eSeeding, RhythmParameters& params, Block& modulator);
 
 }  // namespace RhythmCommand

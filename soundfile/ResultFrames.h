@@ -3,8 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "soundfile/DitherSource.h"
-#include "soundfile/SampleCoding.h"
+#include "soundfile/ResultScale.h"
 #include "soundfile/SoundFileWriter.h"
 
 // Results in 16-bit units (a pass's single-precision outputs, a generated block, a kept sound), channel by
@@ -23,21 +22,16 @@ class ResultFrames : public FrameSource {
 
   // False when the results hold a NaN or an infinity, are all zeros, or are so small that the factor
   // overflows; every sample is then 0.
-  bool IsUsable() const { return m_bUsable; }
-  std::int64_t Clipped() const { return m_nClipped; }
+  bool IsUsable() const { return m_Scale.IsUsable(); }
+  std::int64_t Clipped() const { return m_Scale.Clipped(); }
 
   void FillInt(std::int64_t iFrame, int nFrames, std::int32_t* pInterleaved) override;
   void FillFloat(std::int64_t iFrame, int nFrames, float* pInterleaved) override;
 
  private:
   std::vector<const T*> m_Channels;
-  std::int64_t m_nFrames;
-  SampleDepth m_eDepth;
-  bool m_bDither;
-  DitherSource m_Dither;
-  bool m_bUsable = false;
-  double m_dFactor = 0;
-  std::int64_t m_nClipped = 0;
+  ResultScale<T> m_Scale;
+  std::vector<const T*> m_At;
 };
 
 extern template class ResultFrames<float>;

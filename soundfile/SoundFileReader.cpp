@@ -346,3 +346,68 @@ bool Read(const char* pszPath, int iChannel, PlanarSound& sound, SoundFileInfo* 
 }
 
 }  // namespace SoundFileReader
+
+namespace SoundFileReader {
+
+struct BlockReader::State {
+  explicit State(const char* pszPath) : input(pszPath) {}
+  Input input;
+  std::unique_ptr<Decoder> pDecoder;
+  std::unique_ptr<Decoding> pDecoding;
+  std::unique_ptr<Piece> pPiece;
+  std::vector<int> kept;
+  SoundFileInfo info;
+  std::int64_t nFrames = 0;
+  bool bTooLong = false;
+};
+
+BlockReader::BlockReader() = default;
+BlockReader::~BlockReader() = default;
+
+bool BlockReader::Open(const char* pszPath, int iChannel, ReadFailure& failure) {
+  auto pState = std::make_unique<State>(pszPath);
+  pState->pDecoder = ::Open(pState->input, failure);
+  if (!pState->pDecoder) return false;
+  const SF_INFO& sf = pState->pDecoder->Info();
+  const int nChannels = sf.channels;
+  if (iChannel != kAllChannels && (iChannel < 0 || iChannel >= nChannels))
+    return Fail(failure, "it has " + std::to_string(nChannels) + (nChannels == 1 ? " channel" : " channels") +
+                             ", no channel " + std::to_string(iChannel + 1));
+  for (int k = 0; k < (iChannel == kAllChannels ? nChannels : 1); ++k)
+    pState->kept.push_back(iChannel == kAllChannels ? k : iChannel);
+  pState->pDecoding = std::make_unique<Decoding>(sf);
+  pState->pPiece = std::make_unique<Piece>(*pState->pDecoding, nChannels);
+  Describe(sf, 0, pState->info);
+  m_pState = std::move(pState);
+  return true;
+}
+
+int BlockReader::Channels() const { return static_cast<int>(m_pState->kept.size()); }
+int BlockReader::FileChannels() const { return m_pState->pDecoder->Info().channels; }
+int BlockReader::Rate() const { return m_pState->pDecoder->Info().samplerate; }
+const SoundFileInfo& BlockReader::Info() const { return m_pState->info; }
+
+int BlockReader::Next(double* const* ppOut, int nMax) {
+  State& state = *m_pState;
+  if (state.bTooLong) return 0;
+  const sf_count_t n = state.pPiece->Decode(state.pDecoder->File(), std::min(nMax, kPieceFrames));
+  if (n <= 0) return 0;
+  if (state.nFrames + n > kMaxFrames) {
+    state.bTooLong = true;
+    return 0;
+  }
+  for (std::size_t k = 0; k < state.kept.size(); ++k) state.pPiece->Scatter(n, state.kept[k], ppOut[k]);
+  state.nFrames += n;
+  state.info.nFrames = state.nFrames;
+  return static_cast<int>(n);
+}
+
+bool BlockReader::Finished(ReadFailure& failure) const {
+  const State& state = *m_pState;
+  if (state.bTooLong) return Fail(failure, "more than " + std::to_string(kMaxFrames) + " frames");
+  if (!state.input.Unchanged()) return Fail(failure, kChangedCause);
+  if (state.nFrames == 0) return Fail(failure, "no sound data");
+  return true;
+}
+
+}  // namespace SoundFileReader

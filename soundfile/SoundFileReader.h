@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "soundfile/PlanarSound.h"
@@ -36,5 +37,31 @@ bool ReadInfo(const char* pszPath, SoundFileInfo& info, ReadFailure& failure);
 // count to reach that path with small files).
 bool Read(const char* pszPath, int iChannel, PlanarSound& sound, SoundFileInfo* pInfo, ReadFailure& failure,
           std::int64_t nMaxFrames = kMaxFrames, std::int64_t nPartsFrom = kPartsFrom);
+
+// A file's frames in order, a block at a time, in the units Read gives them: for a caller that need not
+// hold the whole sound. The frames are those Read keeps, decoded in one go from the start.
+class BlockReader {
+ public:
+  BlockReader();
+  ~BlockReader();
+  BlockReader(const BlockReader&) = delete;
+  BlockReader& operator=(const BlockReader&) = delete;
+
+  // Opens the file for channel iChannel (from 0) or every channel; false with the reason, as Read.
+  bool Open(const char* pszPath, int iChannel, ReadFailure& failure);
+  int Channels() const;      // kept
+  int FileChannels() const;  // in the file
+  int Rate() const;
+  const SoundFileInfo& Info() const;  // its frames are those read so far
+  // Up to nMax frames (at most 16384), channel k to ppOut[k]; how many, 0 at the end.
+  int Next(double* const* ppOut, int nMax);
+  // Once the end is reached: false with the reason when the file held no frame, more than kMaxFrames, or
+  // changed while it was read.
+  bool Finished(ReadFailure& failure) const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> m_pState;
+};
 
 }  // namespace SoundFileReader

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -285,6 +287,62 @@ TEST(CliFailures, ConstantInputIsSilent) {
   }
 }
 
+namespace {
+
+// A two-channel 24-bit WAV at 44100 Hz of n frames (libsndfile reads it, not the WAV reader): a pattern
+// with zero crossings in both channels.
+std::string Stereo24Wave(int n) {
+  std::string sData;
+  sData.reserve(6 * static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i)
+    for (int ch = 0; ch < 2; ++ch) {
+      const auto v = static_cast<std::uint32_t>(static_cast<int>(((i + ch * 911) * 7919LL) % 2000001) - 1000000);
+      sData += {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF), static_cast<char>((v >> 16) & 0xFF)};
+    }
+  return wavetest::Wave(1, 2, 44100, 24, sData);
+}
+
+}  // namespace
+
+// A run that streams keeps its values in a temporary file in TMPDIR: one that cannot be made, or filled,
+// is said with its cause, status 1, and the output already there stays as it was.
+TEST(CliFailures, TemporaryFileFailuresSayWhy) {
+  TempFolder folder;
+  const std::string sIn = folder / "in.wav", sOut = folder / "out.wav";
+  Put(sIn, Stereo24Wave(20000));
+  Put(sOut, "kept");
+  const auto tmpdir = [](std::string sFolder, rlim_t nFileSize) {
+    return [=] {
+      const struct rlimit fsize = {nFileSize, nFileSize};
+      return setenv("TMPDIR", sFolder.c_str(), 1) == 0 && signal(SIGXFSZ, SIG_IGN) != SIG_ERR &&
+             setrlimit(RLIMIT_FSIZE, &fsize) == 0;
+    };
+  };
+  struct Case {
+    std::string sTmp;
+    rlim_t nFileSize;
+    std::string sErr;
+  };
+  const Case cases[] = {
+      {folder / "missing", RLIM_INFINITY,
+       "Error: Can not create a temporary file in " + (folder / "missing") + ": No such file or directory\n"},
+      {sIn, RLIM_INFINITY, "Error: Can not create a temporary file in " + sIn + ": Not a directory\n"},
+      {folder.Path().string(), 4096,
+       "Error: Can not use the temporary file in " + folder.Path().string() + ": File too large\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sTmp);
+    const CliResult r = RunCli({"rhythm", sIn, "-o", sOut, "--seed", "1"}, "", tmpdir(c.sTmp, c.nFileSize));
+    EXPECT_EQ(r.iStatus, 1);
+    EXPECT_EQ(r.sErr, c.sErr);
+    EXPECT_EQ(Text(sOut), "kept");
+  }
+  const CliResult r =
+      RunCli({"rhythm", sIn, "-o", sOut, "--seed", "1"}, "", tmpdir(folder.Path().string(), RLIM_INFINITY));
+  EXPECT_EQ(r.iStatus, 0) << r.sErr;
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in.wav", "out.wav"}));  // no temporary file left
+}
+
 #ifdef TAMBOREL_PLAIN_ALLOCATOR  // a sanitizer's allocator cannot run out of memory gracefully
 
 namespace {
@@ -332,6 +390,25 @@ TEST(CliFailures, OutOfMemoryIsReportedAndMissingThreadsAreDoneWithout) {
       EXPECT_EQ(limited.iStatus, 0) << limited.sErr;
       EXPECT_TRUE(Text(folder / "out.wav") == Text(folder / "one.wav"));
     }
+}
+
+// A file libsndfile reads streams through in bounded memory: five minutes of stereo 24-bit (the whole
+// sound as doubles alone would take 200 MB) run under an address-space limit of 120 MB.
+TEST(CliFailures, AStreamedRunNeedsNoRoomForTheWholeSound) {
+  TempFolder folder;
+  const std::string sIn = folder / "five-minutes.wav";
+  Put(sIn, Stereo24Wave(300 * 44100));
+  const auto limit = [] {
+    const struct rlimit as = {120u << 20, 120u << 20}, stack = {8u << 20, 8u << 20};
+    return setrlimit(RLIMIT_STACK, &stack) == 0 && setrlimit(RLIMIT_AS, &as) == 0;
+  };
+  for (const char* pszKind : {"Amp+Det", "Frequency"}) {
+    SCOPED_TRACE(pszKind);
+    const CliResult r = RunCli({"rhythm", sIn, "-o", folder / "out.flac", "--seed", "1", "--threads", "2", "--kind",
+                                pszKind, "--dither"},
+                               "", limit);
+    EXPECT_EQ(r.iStatus, 0) << r.sErr;
+  }
 }
 
 #endif
