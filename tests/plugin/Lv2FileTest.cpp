@@ -56,8 +56,8 @@ class Lv2File : public testing::TestWithParam<std::pair<int, int>> {};
 // compensate it), then the stream's values sample for sample.
 TEST_P(Lv2File, OutputIsTheStreamDelayedByItsLatency) {
   if (std::string(TAMBOREL_LV2FILE).empty()) GTEST_SKIP() << "lv2file not found (Debian's lv2file)";
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "lv2file is not built with the address sanitizer, so it cannot load the sanitized bundles";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "lv2file is not built with the sanitizers, so it cannot load the sanitized bundles";
 #endif
   const auto [nChannels, iKind] = GetParam();
   TempFolder folder;
