@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+
+#include "platform/qt/QtCanvas.h"
 
 // Controls placed as the forms' layout tables give them: edits 57 x 21 and labels that size themselves
 // to their text, as the toolkit's do, with the label's access key focusing its edit.
@@ -34,4 +37,16 @@ inline void CentreOnScreen(QWidget* pDialog) {
     const QRect r = pScreen->availableGeometry();
     pDialog->move(r.center() - QPoint(pDialog->frameGeometry().width() / 2, pDialog->frameGeometry().height() / 2));
   }
+}
+
+// The frame the channel dialogs share: "Channel to use", its size, and the read-only field that names the
+// file (returned).
+inline QLineEdit* NewChannelDialogFrame(QDialog* pDialog) {
+  pDialog->setWindowTitle(QStringLiteral("Channel to use"));
+  pDialog->setFont(QtCanvas::Font());
+  pDialog->setFixedSize(203, 68);
+  auto* pFileEdit = new QLineEdit(pDialog);
+  pFileEdit->setGeometry(8, 8, 193, 21);
+  pFileEdit->setReadOnly(true);
+  return pFileEdit;
 }

@@ -6,19 +6,12 @@
 
 #include "app/FormControls.h"
 #include "app/TChannelListForm.h"
-#include "platform/qt/QtCanvas.h"
 
 TChannelForm* ChannelForm = nullptr;
 
 TChannelForm::TChannelForm(QWidget* pParent)
     : QDialog(pParent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint) {
-  setWindowTitle(QStringLiteral("Channel to use"));
-  setFont(QtCanvas::Font());
-  setFixedSize(203, 68);
-
-  FileEdit = new QLineEdit(this);
-  FileEdit->setGeometry(8, 8, 193, 21);
-  FileEdit->setReadOnly(true);
+  FileEdit = NewChannelDialogFrame(this);
   LeftButton = new QPushButton(QStringLiteral("Left"), this);
   LeftButton->setGeometry(24, 40, 75, 25);
   RightButton = new QPushButton(QStringLiteral("Right"), this);

@@ -6,17 +6,10 @@
 #include <QPushButton>
 
 #include "app/FormControls.h"
-#include "platform/qt/QtCanvas.h"
 
 TChannelListForm::TChannelListForm()
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint) {
-  setWindowTitle(QStringLiteral("Channel to use"));
-  setFont(QtCanvas::Font());
-  setFixedSize(203, 68);
-
-  FileEdit = new QLineEdit(this);
-  FileEdit->setGeometry(8, 8, 193, 21);
-  FileEdit->setReadOnly(true);
+  FileEdit = NewChannelDialogFrame(this);
   ChannelList = new QComboBox(this);
   ChannelList->setGeometry(24, 40, 75, 25);
   ChannelList->setAccessibleName(QStringLiteral("Channel"));
