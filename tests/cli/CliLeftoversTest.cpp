@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,6 +106,14 @@ TEST(CliLeftovers, ASignalAtAnyPointLeavesNothing) {
       ASSERT_EQ(waitpid(cli.pid, &iStatus, 0), cli.pid);
       if (p.nFed < sInput.size()) close(cli.iStdin);
       EXPECT_EQ(tmp.Names(), std::vector<std::string>{});
+      // No handler runs on SIGKILL: one that lands between the finished file's link under its temporary
+      // name and the rename leaves that name, holding the whole result (never a part of it).
+      const std::string sLeftPrefix = ".tamborel-" + std::to_string(cli.pid) + "-";
+      for (const std::string& sName : folder.Names())
+        if (iSignal == SIGKILL && sName.rfind(sLeftPrefix, 0) == 0) {
+          EXPECT_EQ(Text(folder / sName), sWhole);
+          std::filesystem::remove(folder / sName);
+        }
       EXPECT_EQ(folder.Names(), (std::vector<std::string>{"out.wav", "source.wav"}));
       const std::string sNow = Text(sOut);
       EXPECT_TRUE(sNow == "old" || sNow == sWhole) << sNow.size();
