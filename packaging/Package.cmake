@@ -2,6 +2,7 @@
 #   tamborel-cli_<version>-<revision>_<arch>.deb  the command line, for machines without a desktop
 #   tamborel_<version>-<revision>_<arch>.deb      the window, which depends on the first
 #   python3-tamborel_<version>-<revision>_<arch>.deb  the Python module, where one is built
+#   tamborel-plugins_<version>-<revision>_<arch>.deb  the LV2, CLAP and VST3 bundles, where the plugin is built
 # and beside each its -dbgsym .ddeb with the debugging symbols split off the stripped programs.
 # Each package's Depends come from the libraries its own program links (dpkg-shlibdeps).
 set(CPACK_GENERATOR DEB)
@@ -12,6 +13,9 @@ if(TAMBOREL_GUI)
 endif()
 if(TARGET tamborel_python)
   list(APPEND CPACK_COMPONENTS_ALL pydeb)
+endif()
+if(TAMBOREL_PLUGIN)
+  list(APPEND CPACK_COMPONENTS_ALL plugin)
 endif()
 set(CPACK_PACKAGE_NAME tamborel)
 set(CPACK_PACKAGE_VENDOR "The Tamborel developers")
@@ -28,7 +32,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The -dbgsym packages take the programs' symbols and strip them itself (so CPACK_STRIP_FILES stays off).
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
-set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/FinishDbgsym.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/FinishDbgsym.cmake ${CMAKE_CURRENT_LIST_DIR}/DropLdconfig.cmake)
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
@@ -62,6 +66,17 @@ set(CPACK_DEBIAN_PYDEB_PACKAGE_SECTION python)
 list(GET TAMBOREL_PYTHON_VERSIONS 0 python_this)
 list(GET TAMBOREL_PYTHON_VERSIONS 1 python_next)
 set(CPACK_DEBIAN_PYDEB_PACKAGE_DEPENDS "python3 (>= ${python_this}), python3 (<< ${python_next}), python3-numpy")
+# The bundles in /usr/lib/lv2, /usr/lib/clap and /usr/lib/vst3, where hosts look (no multiarch folder);
+# their Depends are the libraries the modules link, and the virtual names say what hosts they serve.
+set(CPACK_DEBIAN_PLUGIN_PACKAGE_NAME tamborel-plugins)
+string(JOIN "\n" CPACK_DEBIAN_PLUGIN_DESCRIPTION "impose a rhythm on a sound, as LV2, CLAP and VST3 plugins" ${common}
+  "This package holds the rhythm as a plugin for hosts such as Ardour, REAPER,"
+  "Bitwig, Carla and Qtractor, in a mono and a stereo form, in the LV2, CLAP and"
+  "VST3 formats. It runs the same rhythm as the command line, as a stream, and"
+  "the host's generic controls set it.")
+set(CPACK_DEBIAN_PLUGIN_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_PLUGIN_PACKAGE_PROVIDES "lv2-plugin, clap-plugin, vst3-plugin")
+set(CPACK_TAMBOREL_NO_LDCONFIG tamborel-plugins)
 # Qt loads the icon's SVG support as a plugin, which no linked library brings.
 set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS libqt6svg6)
 include(CPack)
