@@ -14,17 +14,20 @@ constexpr double kFs = 48000;
 void BM_PluginBlock(benchmark::State& state) {
   const int iKind = static_cast<int>(state.range(0));
   const int nFrames = static_cast<int>(state.range(1));
-  RhythmEngine engine(2, kFs);
-  engine.SetParameter(ppKind, static_cast<float>(iKind));
-  engine.SetParameter(ppPeriod, 0.25f);
-  engine.Rebuild(kFs);
+  EngineSettings settings;
+  for (unsigned i = 0; i < ppCount; ++i) settings.values[i] = kPluginParameters[i].fDefault;
+  settings.values[ppKind] = static_cast<float>(iKind);
+  settings.values[ppPeriod] = 0.25f;
+  settings.dFs = kFs;
+  settings.nChannels = 2;
+  RhythmEngine engine(settings);
   std::vector<std::vector<float>> in(2, std::vector<float>(nFrames)), out = in;
   for (int ch = 0; ch < 2; ++ch)
     for (int i = 0; i < nFrames; ++i) in[ch][i] = static_cast<float>(0.5 * std::sin(0.01 * i + ch));
   const float* ppIn[2] = {in[0].data(), in[1].data()};
   float* ppOut[2] = {out[0].data(), out[1].data()};
   for (auto _ : state) {
-    engine.Process(ppIn, ppOut, nFrames);
+    engine.Process(ppIn, ppOut, nFrames, 0.0f);
     benchmark::DoNotOptimize(out[0].data());
   }
   state.counters["realtime_share"] =

@@ -80,6 +80,12 @@ class RhythmStream {
 
   // As if made anew with its settings and starting envelope, drawing from where the source stands now.
   void Reset();
+  // The same, but the first period began dElapsed seconds (>= 0) before the first frame: a host's grid
+  // joined mid-period. One channel or All only. Allocates nothing.
+  void Reset(double dElapsed);
+  // The nominal period from the next period on (see PeriodClock::SetPeriod) and at every reset after.
+  // One channel or All only. Allocates nothing.
+  void SetPeriod(double dPeriod);
 
   double Sum(int ch) const;
   long long FramesIn() const { return m_nIn; }
