@@ -48,11 +48,11 @@ inline constexpr PluginParameterInfo kPluginParameters[ppCount] = {
 };
 
 // The note values of the sync, as fractions of a whole note: 1 to 1/32, each plain, dotted and triplet.
-struct NoteValue {
+struct SyncNote {
   const char* pszName;
   double dWholes;
 };
-inline constexpr NoteValue kNoteValues[18] = {
+inline constexpr SyncNote kNoteValues[18] = {
     {"1", 1.0},          {"1 dotted", 1.5},           {"1 triplet", 2.0 / 3},
     {"1/2", 0.5},        {"1/2 dotted", 0.75},        {"1/2 triplet", 1.0 / 3},
     {"1/4", 0.25},       {"1/4 dotted", 0.375},       {"1/4 triplet", 1.0 / 6},
