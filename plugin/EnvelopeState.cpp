@@ -1,36 +1,39 @@
 #include "plugin/EnvelopeState.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <charconv>
 #include <cstring>
 #include <fstream>
 
 #include "cli/RhythmPreset.h"
 #include "rhythm/SeamlessCo.h"
 
+// Shortest round-trip form, whatever locale the host has set: a session saved in one reads in any other.
 std::string EnvelopeText(const EnvelopePoints& points) {
   std::string s;
   char sz[32];
   for (double d : points) {
-    std::snprintf(sz, sizeof sz, "%.17g", d);
+    const auto result = std::to_chars(sz, sz + sizeof sz, d);
     if (!s.empty()) s += ' ';
-    s += sz;
+    s.append(sz, result.ptr);
   }
   return s;
 }
 
 bool EnvelopeFromText(const std::string& sText, EnvelopePoints& points) {
   EnvelopePoints read{};
-  const char* p = sText.c_str();
-  for (double& d : read) {
-    char* pEnd = nullptr;
-    d = std::strtod(p, &pEnd);
-    if (pEnd == p || !std::isfinite(d)) return false;
-    p = pEnd;
+  const char* p = sText.data();
+  const char* pEnd = p + sText.size();
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    if (i > 0) {
+      if (p == pEnd || *p != ' ') return false;
+      ++p;
+    }
+    const auto result = std::from_chars(p, pEnd, read[i]);
+    if (result.ec != std::errc() || !std::isfinite(read[i])) return false;
+    p = result.ptr;
   }
-  while (*p == ' ' || *p == '\n' || *p == '\t') ++p;
-  if (*p != '\0') return false;
+  if (p != pEnd) return false;
   points = read;
   return true;
 }

@@ -36,3 +36,7 @@ class PluginSettings {
   EnvelopePoints m_envelope{};
   std::string m_sFile;
 };
+
+static_assert(std::atomic<float>::is_always_lock_free && std::atomic<double>::is_always_lock_free &&
+                  std::atomic<std::uint64_t>::is_always_lock_free,
+              "the audio thread's settings must be lock-free");

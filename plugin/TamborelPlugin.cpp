@@ -95,7 +95,10 @@ class TamborelPlugin : public Plugin {
     if (m_settings.SetValue(index, value)) m_switch.Wake();
   }
 
-  void activate() override { Rebuild(); }
+  void activate() override {
+    m_transport = TransportFollower();  // a transport already playing starts the stream over
+    Rebuild();
+  }
   void sampleRateChanged(double) override { Rebuild(); }
 
   void run(const float** inputs, float** outputs, uint32_t frames) override {
