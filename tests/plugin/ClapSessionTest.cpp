@@ -12,6 +12,7 @@
 #include "block/Block.h"
 #include "cli/RhythmPreset.h"
 #include "plugin/PluginParameters.h"
+#include "plugin/TransportFollower.h"
 #include "rhythm/RhythmParameters.h"
 #include "rhythm/SeamlessCo.h"
 #include "tests/plugin/ClapHost.h"
@@ -202,8 +203,21 @@ constexpr int kLoopAt = kPlayAt + 120 * kSyncBlock;  // then back to where it st
 constexpr double kStartBeats = 5.375;             // bar 2, beat 2.375: mid-way through an eighth
 constexpr int kEighth = 9;
 
-// A synced session: stopped, played from mid-bar, a change of tempo, a loop back to the start.
-std::vector<float> PlaySynced(int iKind, const std::vector<float>& in) {
+// The session's tempo and position at a block's first frame.
+double BpmAt(int i) {
+  const int iPlayed = i >= kLoopAt ? i - kLoopAt : i - kPlayAt;
+  return i >= kPlayAt && iPlayed >= kTempoAt - kPlayAt ? 90 : 120;
+}
+double BeatsAt(int i) {
+  if (i < kPlayAt) return 0;
+  double dBeats = kStartBeats;
+  for (int j = i >= kLoopAt ? kLoopAt : kPlayAt; j < i; j += kSyncBlock) dBeats += kSyncBlock / kFs * BpmAt(j) / 60;
+  return dBeats;
+}
+
+// A synced session: stopped, played from mid-bar, a change of tempo, a loop back to the start. A change of
+// settings, when given, is sent with the block at iChangeAt; the blocks after it leave the builder time.
+std::vector<float> PlaySynced(int iKind, const std::vector<float>& in, const Changes& change = {}, int iChangeAt = -1) {
   StreamSettings s;
   s.iKind = iKind;
   auto values = Clap(HostValues(s));
@@ -213,14 +227,11 @@ std::vector<float> PlaySynced(int iKind, const std::vector<float>& in) {
   EXPECT_TRUE(host.SetParameters(values)) << host.Error();
   EXPECT_TRUE(host.Activate(kFs, kMaxBlock)) << host.Error();
   HostRun run(in);
-  double dBeats = 0;
+  const Changes none;
   for (int i = 0; i + kSyncBlock <= static_cast<int>(in.size()); i += kSyncBlock) {
-    if (i == kPlayAt || i == kLoopAt) dBeats = kStartBeats;
-    const int iPlayed = (i >= kLoopAt ? i - kLoopAt : i - kPlayAt);
-    const double dBpm = i >= kPlayAt && iPlayed >= kTempoAt - kPlayAt ? 90 : 120;
-    const clap_event_transport_t t = Transport(i >= kPlayAt, dBeats, dBpm);
-    EXPECT_TRUE(run.Block(host, i, kSyncBlock, {}, &t));
-    if (i >= kPlayAt) dBeats += kSyncBlock / kFs * dBpm / 60;
+    const clap_event_transport_t t = Transport(i >= kPlayAt, BeatsAt(i), BpmAt(i));
+    EXPECT_TRUE(run.Block(host, i, kSyncBlock, i == iChangeAt ? change : none, &t));
+    if (iChangeAt >= 0 && i >= iChangeAt) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return run.out;
 }
@@ -260,6 +271,46 @@ TEST(ClapSession, SyncFollowsTheTransportAndTheTempo) {
     EXPECT_GT(CountDiffering(out, PluginOutput(in1, unaligned, kPlayAt, iLatency)[0], kPlayAt, kLoopAt, kPlayAt, iFirst), 0);
     EXPECT_EQ(PlaySynced(iKind, in), out);
   }
+}
+
+// A setting changed while a synced session plays: the new engine starts from its seed on the host's grid
+// at the block it takes over, part-way into an eighth as the position is there.
+TEST(ClapSession, ChangeWhileSyncedStartsOnTheGrid) {
+  const int nFrames = kTempoAt;  // before the tempo changes
+  const std::vector<float> in = Input(1, nFrames)[0];
+  const int iChangeAt = kPlayAt + 8 * kSyncBlock;
+  StreamSettings played;
+  played.iKind = rkAmpDet;
+  played.bGrid = true;
+  played.fPeriod = static_cast<float>(NoteSeconds(kEighth, 120));
+  played.dElapsed = std::fmod(1.375 / 4, 0.125) * 2;
+  StreamSettings changed = played;
+  changed.fSeed = 999;
+  auto change = Clap(HostValues(changed));
+  change[ppSync].second = 1;
+  change[ppNote].second = kEighth;
+  const std::vector<float> out = PlaySynced(rkAmpDet, in, change, iChangeAt);
+
+  int iLatency = 0, iFirst = -1;
+  const std::vector<std::vector<float>> in1{in};
+  const auto before = PluginOutput(in1, played, kPlayAt, iLatency)[0];
+  int iTakeOver = -1;
+  for (int i = iChangeAt; i < nFrames && iTakeOver < 0; i += kSyncBlock)
+    if (CountDiffering(out, before, i, i + kSyncBlock, kPlayAt, iFirst) > 0) iTakeOver = i;
+  ASSERT_GE(iTakeOver, iChangeAt) << "the change never took over";
+  ASSERT_LT(iTakeOver, nFrames - 40 * kSyncBlock / 2) << "the change took too long to take over for this test";
+  EXPECT_EQ(CountDiffering(out, before, kPlayAt, iTakeOver, kPlayAt, iFirst), 0) << "first at " << iFirst;
+
+  // Where the host's grid stands at that block, as the plugin reads the position DPF gives it.
+  const auto position = static_cast<std::int64_t>(std::llround(BeatsAt(iTakeOver) * CLAP_BEATTIME_FACTOR));
+  HostTime t;
+  t.bBars = true;
+  t.dBarBeats = static_cast<double>((position >> 31) % 4) +
+                static_cast<double>(position & 0x7fffffff) / CLAP_BEATTIME_FACTOR * 1920.0 / 1920.0;
+  changed.dElapsed = TransportFollower::Elapsed(t, kEighth);
+  EXPECT_GT(changed.dElapsed, 0);
+  const auto after = PluginOutput(in1, changed, iTakeOver, iLatency)[0];
+  EXPECT_EQ(CountDiffering(out, after, iTakeOver, nFrames, iTakeOver, iFirst), 0) << "first at " << iFirst;
 }
 
 }  // namespace
