@@ -43,8 +43,9 @@ struct RhythmStreamSetup {
 // as 0, as those beyond the sound's ends do.
 //
 // The shared random source: the stream takes its draws from the process-wide source (or the calling
-// thread's own, see RandomSource::ThreadSource) in the order the batch pass does, starting where the source stands when the stream is made or reset (so a caller makes
-// the Frequency kinds' modulator, which draws too, before, as the Rhythm command does). With one channel,
+// thread's own, see RandomSource::ThreadSource) in the order the batch pass does, starting where the
+// source stands when the stream is made or reset (so a caller makes the Frequency kinds' modulator,
+// which draws too, before, as the Rhythm command does). With one channel,
 // or All, it draws as it goes: nothing else may draw from the source between making (or resetting) the
 // stream and the end of its sound, or the draws differ from the batch pass's. With Each and more than one
 // channel it works out every channel's starting point when made, keeps each channel's place and swaps it
