@@ -23,7 +23,8 @@ struct FactoryTable {
   v3_result (V3_API* get_class_info)(void* self, int32_t idx, v3_class_info* info);
 };
 
-// The host's list of output parameter changes, which takes none: the plugin has no output parameters.
+// The host's list of output parameter changes: it takes the points (DPF reports its latency there once)
+// and keeps none.
 v3_result V3_API NoInterface(void*, const v3_tuid, void** obj) {
   *obj = nullptr;
   return V3_NO_INTERFACE;
@@ -31,8 +32,21 @@ v3_result V3_API NoInterface(void*, const v3_tuid, void** obj) {
 uint32_t V3_API OneRef(void*) { return 1; }
 int32_t V3_API NoParams(void*) { return 0; }
 v3_param_value_queue** V3_API NoQueue(void*, int32_t) { return nullptr; }
-v3_param_value_queue** V3_API NoNewQueue(void*, v3_param_id*, int32_t*) { return nullptr; }
-v3_param_changes_cpp g_noChangesTable{{NoInterface, OneRef, OneRef}, {NoParams, NoQueue, NoNewQueue}};
+v3_param_id V3_API NoId(void*) { return 0; }
+v3_result V3_API NoPoint(void*, int32_t, int32_t*, double*) { return V3_INVALID_ARG; }
+v3_result V3_API TakePoint(void*, int32_t, double, int32_t* idx) {
+  *idx = 0;
+  return V3_OK;
+}
+v3_param_value_queue_cpp g_queueTable{{NoInterface, OneRef, OneRef}, {NoId, NoParams, NoPoint, TakePoint}};
+struct {
+  v3_param_value_queue_cpp* pTable;
+} g_queue{&g_queueTable};
+v3_param_value_queue** V3_API TakeQueue(void*, v3_param_id*, int32_t* idx) {
+  *idx = 0;
+  return reinterpret_cast<v3_param_value_queue**>(&g_queue);
+}
+v3_param_changes_cpp g_noChangesTable{{NoInterface, OneRef, OneRef}, {NoParams, NoQueue, TakeQueue}};
 struct {
   v3_param_changes_cpp* pTable;
 } g_noChanges{&g_noChangesTable};
