@@ -8,6 +8,7 @@
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -15,13 +16,34 @@ namespace {
 
 constexpr std::size_t kAtomBytes = 8192;
 
+// One world for every host in the test program, the specifications and each bundle loaded once.
+LilvWorld* World(const std::string& sBundle) {
+  static LilvWorld* pWorld = [] {
+    LilvWorld* p = lilv_world_new();
+    lilv_world_load_all(p);
+    return p;
+  }();
+  static std::vector<std::string> loaded;
+  if (std::find(loaded.begin(), loaded.end(), sBundle) == loaded.end()) {
+    LilvNode* pBundle = lilv_new_file_uri(pWorld, nullptr, (sBundle + "/").c_str());
+    lilv_world_load_bundle(pWorld, pBundle);
+    lilv_node_free(pBundle);
+    loaded.push_back(sBundle);
+  }
+  return pWorld;
+}
+
+std::map<std::string, LV2_URID>& Urids() {
+  static std::map<std::string, LV2_URID> urids;
+  return urids;
+}
+
 }  // namespace
 
 struct Lv2Host::Impl {
   LilvWorld* pWorld = nullptr;
   const LilvPlugin* pPlugin = nullptr;
   LilvInstance* pInstance = nullptr;
-  std::map<std::string, LV2_URID> urids;
   LV2_URID_Map map{this, Map};
   LV2_Worker_Schedule schedule{this, Schedule};
   std::vector<std::vector<char>> work;  // what run() scheduled
@@ -38,8 +60,8 @@ struct Lv2Host::Impl {
   alignas(8) char atomOut[kAtomBytes] = {};
   std::string sPathProperty, sPath;
 
-  static LV2_URID Map(LV2_URID_Map_Handle h, const char* uri) {
-    auto& urids = static_cast<Impl*>(h)->urids;
+  static LV2_URID Map(LV2_URID_Map_Handle, const char* uri) {
+    auto& urids = Urids();
     const auto [it, bNew] = urids.emplace(uri, static_cast<LV2_URID>(urids.size() + 1));
     return it->second;
   }
@@ -56,11 +78,7 @@ Lv2Host::Lv2Host(const std::string& sBundle, const std::string& sUri, double dFs
   Impl& h = *m_p;
   h.nMaxBlock = nMaxBlock;
   h.fFs = static_cast<float>(dFs);
-  h.pWorld = lilv_world_new();
-  lilv_world_load_all(h.pWorld);  // the LV2 specifications
-  LilvNode* pBundle = lilv_new_file_uri(h.pWorld, nullptr, (sBundle + "/").c_str());
-  lilv_world_load_bundle(h.pWorld, pBundle);
-  lilv_node_free(pBundle);
+  h.pWorld = World(sBundle);
   LilvNode* pUri = lilv_new_uri(h.pWorld, sUri.c_str());
   h.pPlugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(h.pWorld), pUri);
   lilv_node_free(pUri);
@@ -110,7 +128,6 @@ Lv2Host::Lv2Host(const std::string& sBundle, const std::string& sUri, double dFs
 
 Lv2Host::~Lv2Host() {
   if (m_p->pInstance) lilv_instance_free(m_p->pInstance);
-  if (m_p->pWorld) lilv_world_free(m_p->pWorld);
 }
 
 bool Lv2Host::SetControl(const std::string& sSymbol, float fValue) {
@@ -176,4 +193,35 @@ bool Lv2Host::Run(const std::vector<const float*>& in, const std::vector<float*>
       m_sError = "the scheduled work failed";
   h.work.clear();
   return m_sError.empty();
+}
+
+namespace {
+
+const void* PortValue(const char* pszSymbol, void* pUser, uint32_t* pSize, uint32_t* pType) {
+  auto* pHost = static_cast<Lv2Host*>(pUser);
+  static thread_local float fValue;
+  fValue = pHost->Output(pszSymbol);
+  *pSize = sizeof fValue;
+  *pType = Urids().emplace(LV2_ATOM__Float, static_cast<LV2_URID>(Urids().size() + 1)).first->second;
+  return &fValue;
+}
+
+void SetPortValue(const char* pszSymbol, void* pUser, const void* pValue, uint32_t size, uint32_t) {
+  if (size == sizeof(float)) static_cast<Lv2Host*>(pUser)->SetControl(pszSymbol, *static_cast<const float*>(pValue));
+}
+
+}  // namespace
+
+std::shared_ptr<void> Lv2Host::SaveState() {
+  Impl& h = *m_p;
+  const LV2_Feature* features[] = {&h.mapFeature, nullptr};
+  LilvState* pState = lilv_state_new_from_instance(h.pPlugin, h.pInstance, &h.map, nullptr, nullptr, nullptr, nullptr,
+                                                   PortValue, this, 0, features);
+  return std::shared_ptr<void>(pState, [](void* p) { lilv_state_free(static_cast<LilvState*>(p)); });
+}
+
+void Lv2Host::RestoreState(const std::shared_ptr<void>& state) {
+  Impl& h = *m_p;
+  const LV2_Feature* features[] = {&h.mapFeature, nullptr};
+  lilv_state_restore(static_cast<const LilvState*>(state.get()), h.pInstance, SetPortValue, this, 0, features);
 }

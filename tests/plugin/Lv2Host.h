@@ -6,7 +6,7 @@
 #include <vector>
 
 // A minimal LV2 host over one bundle through lilv: the features DPF's modules ask for (URID map,
-// options, a worker run on the host's own thread after each block), control ports by symbol, planar
+// options, a worker run on the host's own thread after each block), control ports by symbol, state, planar
 // float audio, and a patch:Set of a path parameter sent in the next block. Failures are kept in Error().
 class Lv2Host {
  public:
@@ -24,6 +24,11 @@ class Lv2Host {
   void Deactivate();
   // nFrames of each channel; then the work the block scheduled.
   bool Run(const std::vector<const float*>& in, const std::vector<float*>& out, int nFrames);
+
+  // The instance's state with its control values, as a host saves a session; restored into another
+  // instance of the same plugin (control ports included). All hosts share one world and one URID map.
+  std::shared_ptr<void> SaveState();
+  void RestoreState(const std::shared_ptr<void>& state);
 
   struct Impl;
 

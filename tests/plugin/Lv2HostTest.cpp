@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -127,6 +128,38 @@ TEST(Lv2PluginState, PathParameterSetsTheEnvelope) {
     }
     EXPECT_EQ(session.Play(in), expected);
   }
+}
+
+// The session's state, saved from one instance and restored into another: its controls and its envelope
+// points, which play even though the file is gone by then.
+TEST(Lv2PluginState, SessionKeepsTheEnvelope) {
+  TempFolder folder;
+  RhythmSettings settings;
+  settings.envelope.resize(370);
+  for (int i = 0; i < 370; ++i) settings.envelope[i] = 0.5 + 0.4 * std::sin(7 * 2 * M_PI * i / 369);
+  const std::string sPreset = folder / "shape.json";
+  std::ofstream(sPreset) << PresetText(settings);
+  StreamSettings s;
+  s.iKind = rkAmplitude;
+  s.iShape = kShapeFromFile;
+  s.points = settings.envelope;
+  int iLatency = 0;
+  const auto in = Input(1);
+  const auto expected = PluginOutput(in, s, 0, iLatency);
+
+  Lv2Session first(1);
+  for (const auto& [i, value] : HostValues(s))
+    ASSERT_TRUE(first.host.SetControl(kPluginParameters[i].pszSymbol, static_cast<float>(value)));
+  first.host.SetPath("urn:tamborel:rhythm-mono#envelope_file", sPreset);
+  first.Deliver();
+  const std::shared_ptr<void> state = first.host.SaveState();
+  ASSERT_TRUE(state);
+  std::remove(sPreset.c_str());
+
+  Lv2Session second(1);
+  second.host.RestoreState(state);
+  second.Deliver();
+  EXPECT_EQ(second.Play(in), expected);
 }
 
 }  // namespace
