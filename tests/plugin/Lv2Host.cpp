@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::size_t kAtomBytes = 8192;
 
-// One world for every host in the test program, the specifications and each bundle loaded once.
+// One world for every host in the test program, LV2's own vocabularies and each bundle loaded once.
 LilvWorld* World(const std::string& sBundle) {
   static LilvWorld* pWorld = [] {
     LilvWorld* p = lilv_world_new();

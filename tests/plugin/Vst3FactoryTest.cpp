@@ -161,6 +161,7 @@ TEST(Vst3Processor, ProcessesTheDefaultsStream) {
   v3_cpp_obj_unref(pProcessor);
   v3_cpp_obj_terminate(pComponent);
   v3_cpp_obj_unref(pComponent);
+  pTable->unref(pFactory);
   EXPECT_TRUE(exit());
   dlclose(pModule);
 }
