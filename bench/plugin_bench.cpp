@@ -36,6 +36,26 @@ void BM_PluginBlock(benchmark::State& state) {
 
 BENCHMARK(BM_PluginBlock)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {64, 512}})->ArgNames({"kind", "frames"});
 
+// Making an engine, off the audio thread: how long after a change of settings the new ones can take over.
+// The Frequency kinds draw a modulator one period long, so their cost grows with the period.
+void BM_EngineBuild(benchmark::State& state) {
+  EngineSettings settings;
+  for (unsigned i = 0; i < ppCount; ++i) settings.values[i] = kPluginParameters[i].fDefault;
+  settings.values[ppKind] = static_cast<float>(state.range(0));
+  settings.values[ppPeriod] = static_cast<float>(state.range(1)) / 1000;
+  settings.dFs = kFs;
+  settings.nChannels = 2;
+  for (auto _ : state) {
+    RhythmEngine engine(settings);
+    benchmark::DoNotOptimize(engine.Latency());
+  }
+}
+
+BENCHMARK(BM_EngineBuild)
+    ->ArgsProduct({{0, 2, 4, 5}, {250, 4000}})
+    ->ArgNames({"kind", "period_ms"})
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
