@@ -1,6 +1,5 @@
 #include "plugin/RhythmEngine.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -13,107 +12,95 @@
 namespace {
 
 constexpr double kUnits = 32768.0;  // floats to the stream's 16-bit units
-constexpr int kEnvelopePoints = 369;
-
-// Keeps the shared source to one engine at a time across the host's threads. Held only for the swaps
-// and the stream's draws of one chunk; never while anything waits on the system.
-std::atomic_flag g_sourceBusy = ATOMIC_FLAG_INIT;
-
-class SourceTurn {
- public:
-  explicit SourceTurn(RandomSource::State& own) : m_own(own) {
-  while (g_sourceBusy.test_and_set(std::memory_order_acquire)) {
-    }
-    m_outside = RandomSource::Save();
-    RandomSource::Restore(m_own);
-  }
-  ~SourceTurn() {
-    m_own = RandomSource::Save();
-    RandomSource::Restore(m_outside);
-    g_sourceBusy.clear(std::memory_order_release);
-  }
-  SourceTurn(const SourceTurn&) = delete;
-  SourceTurn& operator=(const SourceTurn&) = delete;
-
- private:
-  RandomSource::State& m_own;
-  RandomSource::State m_outside;
-};
 
 bool IsFrequencyKind(int iKind) { return iKind == rkFrequency || iKind == rkAmpFreq; }
 
+int Whole(float f) { return static_cast<int>(std::lround(f)); }
+
 }  // namespace
 
-RhythmEngine::RhythmEngine(int nChannels, double dFs)
-    : m_nChannels(nChannels), m_dFs(dFs) {
-  for (unsigned i = 0; i < ppCount; ++i) m_values[i] = kPluginParameters[i].fDefault;
-  Rebuild(dFs);
-}
+RhythmEngine::RhythmEngine(const EngineSettings& s)
+    : m_nChannels(s.nChannels),
+      m_uGeneration(s.uGeneration),
+      m_bSynced(Whole(s.values[ppSync]) != 0),
+      m_iNote(Whole(s.values[ppNote])) {
+  const auto value = [&s](PluginParameter e) { return s.values[e]; };
+  const int iKind = Whole(value(ppKind));
+  const int iShape = Whole(value(ppShape));
 
-RhythmEngine::~RhythmEngine() = default;
+  SeamlessCo envelope(kPluginEnvelopePoints, 0.5);
+  if (iShape == kShapeFromFile)
+    std::copy(s.envelope.begin(), s.envelope.end(), envelope.Data());
+  else
+    SetEnvelopeShape(envelope, kEnvelopeShapes[iShape < 0 ? 0 : iShape > 8 ? 8 : iShape].eShape);
 
-void RhythmEngine::SetParameter(unsigned iIndex, float fValue) {
-  if (iIndex >= ppCount) return;
-  m_values[iIndex] = fValue;
-  if (iIndex == ppGain) m_built[iIndex] = fValue;  // read per block, no rebuild
-}
-
-void RhythmEngine::Rebuild(double dFs) {
-  m_dFs = dFs;
-  m_built = m_values;
-  const auto value = [this](PluginParameter e) { return m_values[e]; };
-  const int iKind = static_cast<int>(std::lround(value(ppKind)));
-  const int iShape = static_cast<int>(std::lround(value(ppShape)));
-
-  SeamlessCo envelope(kEnvelopePoints, 0.5);
-  SetEnvelopeShape(envelope, kEnvelopeShapes[iShape < 0 ? 0 : iShape > 8 ? 8 : iShape].eShape);
-
-  // The command's conversions: fields in single precision, then percent and milliseconds.
-  const float fPeriod = value(ppPeriod);
+  // The command's conversions: fields in single precision, then percent and milliseconds. Synced, the
+  // periods keep to the host's grid instead of drifting.
+  const float fPeriod = m_bSynced ? static_cast<float>(NoteSeconds(m_iNote, s.dBpm)) : value(ppPeriod);
+  m_dPeriod = fPeriod;
   RhythmStreamSetup setup;
   setup.nChannels = m_nChannels;
   setup.eLink = ChannelLink::All;
-  setup.dFs = dFs;
+  setup.dFs = s.dFs;
   setup.params.dPeriod = fPeriod;
   setup.params.dTimeDev = value(ppTimeDev) * 0.01;
   setup.params.dMagnDev = value(ppMagnDev) * 0.01;
-  setup.params.dMaxDelay = value(ppMaxDelay) * 0.001 * dFs;
+  setup.params.dMaxDelay = value(ppMaxDelay) * 0.001 * s.dFs;
   setup.params.iKind = iKind;
   setup.params.iThreads = 1;
+  if (m_bSynced) setup.params.eTiming = PeriodTiming::Grid;
 
-  SourceTurn turn(m_source);
-  RandomSource::Seed(static_cast<std::uint32_t>(std::lround(value(ppSeed))));
+  RandomSource::ThreadSource own(m_source);
+  RandomSource::Seed(static_cast<std::uint32_t>(Whole(value(ppSeed))));
   Block modulator;
   if (IsFrequencyKind(iKind)) {
-    modulator.Resize(static_cast<int>(fPeriod * dFs));
+    modulator.Resize(static_cast<int>(fPeriod * s.dFs));
     // A modulator the generator cannot make stays silent: the stream then shifts nothing.
-    if (GenerateSource(modulator, value(ppModFreq) / dFs, value(ppModBand) / dFs, nullptr,
+    if (GenerateSource(modulator, value(ppModFreq) / s.dFs, value(ppModBand) / s.dFs, nullptr,
                        GeneratorSeeding::ContinueSequence) != GeneratorResult::Ok)
       modulator *= 0.0;
     BlockMinMax mm;
     modulator.MinMax(mm);
     if (mm.dMax != 0) modulator *= 1 / mm.dMax;
   }
+  m_startSource = RandomSource::Save();
   m_stream = std::make_unique<RhythmStream<double>>(setup, envelope, modulator);
 }
 
-int RhythmEngine::Latency() const { return m_stream->Latency(); }
+RhythmEngine::~RhythmEngine() = default;
 
-void RhythmEngine::Process(const float* const* ppIn, float* const* ppOut, int nFrames) {
+void RhythmEngine::Restart(double dElapsed) {
+  RandomSource::ThreadSource own(m_source);
+  RandomSource::Restore(m_startSource);
+  if (dElapsed > 0)
+    m_stream->Reset(dElapsed);
+  else
+    m_stream->Reset();
+}
+
+void RhythmEngine::SetPeriod(double dPeriod) {
+  if (dPeriod == m_dPeriod) return;
+  m_dPeriod = dPeriod;
+  m_stream->SetPeriod(dPeriod);
+}
+
+void RhythmEngine::Process(const float* const* ppIn, float* const* ppOut, int nFrames, float fGainDb) {
+  const double dScale = std::pow(10.0, fGainDb / 20.0) / kUnits;
   const float* pIn[2];
   float* pOut[2];
+  RandomSource::ThreadSource own(m_source);
   for (int iDone = 0; iDone < nFrames;) {
     const int n = nFrames - iDone < kChunk ? nFrames - iDone : kChunk;
     for (int ch = 0; ch < m_nChannels; ++ch) {
       pIn[ch] = ppIn[ch] + iDone;
       pOut[ch] = ppOut[ch] + iDone;
     }
-    ProcessChunk(pIn, pOut, n);
+    ProcessChunk(pIn, pOut, n, dScale);
     iDone += n;
   }
 }
 
-void RhythmEngine::ProcessChunk(const float* const* ppIn, float* const* ppOut, int nFrames) {
+void RhythmEngine::ProcessChunk(const float* const* ppIn, float* const* ppOut, int nFrames, double dScale) {
   const double* pIn[2];
   float* pOut[2];
   for (int ch = 0; ch < m_nChannels; ++ch) {
@@ -121,14 +108,9 @@ void RhythmEngine::ProcessChunk(const float* const* ppIn, float* const* ppOut, i
     pIn[ch] = m_in[ch].data();
     pOut[ch] = m_out[ch].data();
   }
-  int nReady;
-  {
-    SourceTurn turn(m_source);
-    nReady = m_stream->Process(pIn, nFrames, pOut);
-  }
+  const int nReady = m_stream->Process(pIn, nFrames, pOut);
   // The stream lags by its latency exactly: what it has not handed out yet is the silence before it.
   const int nSilent = nFrames - nReady;
-  const double dScale = std::pow(10.0, m_values[ppGain] / 20.0) / kUnits;
   for (int ch = 0; ch < m_nChannels; ++ch) {
     for (int i = 0; i < nSilent; ++i) ppOut[ch][i] = 0.0f;
     for (int i = 0; i < nReady; ++i) ppOut[ch][nSilent + i] = static_cast<float>(m_out[ch][i] * dScale);

@@ -1,6 +1,13 @@
-// The DPF plugin class: parameters to the engine, the engine's latency to the host.
+// The DPF plugin class: parameters and states to the live settings, engines from the switch, the host's
+// transport to the synced stream, the engine's latency to the host.
+#include <cmath>
+#include <cstring>
+
 #include "DistrhoPlugin.hpp"
-#include "plugin/RhythmEngine.h"
+#include "plugin/EngineSwitch.h"
+#include "plugin/EnvelopeState.h"
+#include "plugin/PluginSettings.h"
+#include "plugin/TransportFollower.h"
 #include "rhythm/EnvelopeShapes.h"
 
 START_NAMESPACE_DISTRHO
@@ -9,10 +16,16 @@ namespace {
 
 const char* const kKindNames[6] = {"Amplitude", "Detonation", "Amp+Det", "Distortion", "Frequency", "Amp+Freq"};
 
+// The states, in the order a session restores them: the file first, so that the points saved with the
+// session have the last word even when the file has changed since.
+enum PluginState : uint32_t { psEnvelopeFile = 0, psEnvelopePoints, psCount };
+const char* const kStateKeys[psCount] = {"envelope_file", "envelope_points"};
+
 class TamborelPlugin : public Plugin {
  public:
-  TamborelPlugin() : Plugin(ppCount, 0, 0), m_engine(DISTRHO_PLUGIN_NUM_INPUTS, getSampleRate()) {
-    setLatency(static_cast<uint32_t>(m_engine.Latency()));
+  TamborelPlugin()
+      : Plugin(ppCount, 0, psCount), m_switch(m_settings, DISTRHO_PLUGIN_NUM_INPUTS, getSampleRate()) {
+    setLatency(static_cast<uint32_t>(m_switch.InPlace().Latency()));
   }
 
  protected:
@@ -20,12 +33,13 @@ class TamborelPlugin : public Plugin {
   const char* getDescription() const override { return "Imposes a rhythm: gain, time shift or distortion by an envelope."; }
   const char* getMaker() const override { return "Tamborel"; }
   const char* getLicense() const override { return "MIT"; }
-  uint32_t getVersion() const override { return d_version(1, 1, 0); }
+  uint32_t getVersion() const override { return d_version(1, 2, 0); }
   int64_t getUniqueId() const override { return d_cconst('T', 'm', 'b', DISTRHO_PLUGIN_NUM_INPUTS == 1 ? 'M' : 'S'); }
 
   void initParameter(uint32_t index, Parameter& parameter) override {
     const PluginParameterInfo& info = kPluginParameters[index];
     parameter.hints = kParameterIsAutomatable | (info.bInteger ? kParameterIsInteger : 0);
+    if (index == ppSync) parameter.hints |= kParameterIsBoolean;
     parameter.symbol = info.pszSymbol;
     parameter.name = info.pszName;
     parameter.unit = info.pszUnit;
@@ -33,22 +47,67 @@ class TamborelPlugin : public Plugin {
     parameter.ranges.max = info.fMax;
     parameter.ranges.def = info.fDefault;
     if (index == ppKind) Enumerate(parameter, 6, [](int i) { return kKindNames[i]; });
-    if (index == ppShape) Enumerate(parameter, 9, [](int i) { return kEnvelopeShapes[i].pszName; });
+    if (index == ppNote) Enumerate(parameter, 18, [](int i) { return kNoteValues[i].pszName; });
+    if (index == ppShape)
+      Enumerate(parameter, kShapeFromFile + 1,
+                [](int i) { return i == kShapeFromFile ? "from file" : kEnvelopeShapes[i].pszName; });
   }
 
-  float getParameterValue(uint32_t index) const override { return m_engine.Parameter(index); }
-  void setParameterValue(uint32_t index, float value) override { m_engine.SetParameter(index, value); }
+  void initState(uint32_t index, State& state) override {
+    state.key = kStateKeys[index];
+    if (index == psEnvelopeFile) {
+      state.hints = kStateIsFilenamePath;
+      state.label = "Envelope file";
+      state.description = "A block file (.env) or a preset written by tamborel-cli --write-preset";
+    } else {
+      state.hints = kStateIsOnlyForDSP;
+      state.label = "Envelope points";
+      state.defaultValue = EnvelopeText(m_settings.Envelope()).c_str();
+    }
+  }
 
-  void activate() override { Rebuild(); }
+  String getState(const char* key) const override {
+    if (std::strcmp(key, kStateKeys[psEnvelopeFile]) == 0) return String(m_settings.EnvelopeFile().c_str());
+    if (std::strcmp(key, kStateKeys[psEnvelopePoints]) == 0) return String(EnvelopeText(m_settings.Envelope()).c_str());
+    return String();
+  }
+
+  // The host's main or worker thread: files are read here, never on the audio thread. A file or text
+  // that does not hold an envelope leaves the one in place.
+  void setState(const char* key, const char* value) override {
+    EnvelopePoints points{};
+    std::string sFile = m_settings.EnvelopeFile();
+    if (std::strcmp(key, kStateKeys[psEnvelopeFile]) == 0) {
+      std::string sError;
+      if (!*value || !EnvelopeFromFile(value, points, sError)) return;
+      sFile = value;
+    } else if (std::strcmp(key, kStateKeys[psEnvelopePoints]) == 0) {
+      if (!EnvelopeFromText(value, points)) return;
+    } else {
+      return;
+    }
+    if (m_settings.SetEnvelope(points, sFile)) m_switch.Wake();
+  }
+
+  float getParameterValue(uint32_t index) const override { return m_settings.Value(index); }
+  // Any thread, the audio thread among them: stores and wakes the builder, nothing more.
+  void setParameterValue(uint32_t index, float value) override {
+    if (m_settings.SetValue(index, value)) m_switch.Wake();
+  }
+
+  void activate() override {
+    m_transport = TransportFollower();  // a transport already playing starts the stream over
+    Rebuild();
+  }
+  void sampleRateChanged(double) override { Rebuild(); }
 
   void run(const float** inputs, float** outputs, uint32_t frames) override {
-    // A changed setting restarts the stream from the seed, as a reset does. This allocates: settings are
-    // meant to be set before playing, the steady state allocates nothing.
-    if (m_engine.NeedsRebuild()) Rebuild();
-    m_engine.Process(inputs, outputs, static_cast<int>(frames));
+    bool bSwitched = false;
+    RhythmEngine& engine = m_switch.Current(bSwitched);
+    if (bSwitched) setLatency(static_cast<uint32_t>(engine.Latency()));
+    if (engine.Synced()) Follow(engine, static_cast<int>(frames), bSwitched);
+    engine.Process(inputs, outputs, static_cast<int>(frames), m_settings.Value(ppGain));
   }
-
-  void sampleRateChanged(double) override { Rebuild(); }
 
  private:
   template <class Name>
@@ -64,11 +123,32 @@ class TamborelPlugin : public Plugin {
   }
 
   void Rebuild() {
-    m_engine.Rebuild(getSampleRate());
-    setLatency(static_cast<uint32_t>(m_engine.Latency()));
+    m_switch.BuildNow(getSampleRate());
+    setLatency(static_cast<uint32_t>(m_switch.InPlace().Latency()));
   }
 
-  RhythmEngine m_engine;
+  // The tempo moves the period; transport start, a jump or a new engine while playing start the stream
+  // over on the host's grid.
+  void Follow(RhythmEngine& engine, int nFrames, bool bNewEngine) {
+    const TimePosition& position = getTimePosition();
+    HostTime t;
+    t.bPlaying = position.playing;
+    if (position.bbt.beatsPerMinute > 0) t.dBpm = position.bbt.beatsPerMinute;
+    if (position.bbt.valid && position.bbt.ticksPerBeat > 0 && position.bbt.beatType > 0) {
+      t.bBars = true;
+      t.dBeatType = position.bbt.beatType;
+      t.dBarBeats = (position.bbt.beat - 1) + position.bbt.tick / position.bbt.ticksPerBeat;
+      t.dSongBeats = (position.bbt.bar - 1) * static_cast<double>(position.bbt.beatsPerBar) + t.dBarBeats;
+    }
+    m_settings.SetTempo(t.dBpm);
+    engine.SetPeriod(static_cast<float>(NoteSeconds(engine.Note(), t.dBpm)));
+    if (m_transport.Follow(t, nFrames, getSampleRate(), bNewEngine))
+      engine.Restart(TransportFollower::Elapsed(t, engine.Note()));
+  }
+
+  PluginSettings m_settings;
+  EngineSwitch m_switch;
+  TransportFollower m_transport;
 
   DISTRHO_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TamborelPlugin)
 };

@@ -198,6 +198,22 @@ void RhythmStream<T>::Reset() {
 }
 
 template <class T>
+void RhythmStream<T>::Reset(double dElapsed) {
+  CONTRACT_CHECK(m_lanes.size() == 1, "one lane", kSource);
+  Start();
+  SequentialState& st = m_lanes[0]->st;
+  st.dT0 = -dElapsed;
+  st.clock.Shift(-dElapsed);
+}
+
+template <class T>
+void RhythmStream<T>::SetPeriod(double dPeriod) {
+  CONTRACT_CHECK(m_lanes.size() == 1, "one lane", kSource);
+  m_setup.params.dPeriod = dPeriod;  // for the resets to come
+  m_lanes[0]->st.clock.SetPeriod(dPeriod);
+}
+
+template <class T>
 void RhythmStream<T>::Append(const T* const* ppIn, int nFrames) {
   for (auto& pLane : m_lanes) {
     Lane& lane = *pLane;

@@ -42,9 +42,10 @@ struct RhythmStreamSetup {
 // delay (more when A may leave [0, 1]) plus 14 for the interpolator's nodes. Nodes beyond the reach read
 // as 0, as those beyond the sound's ends do.
 //
-// The shared random source: the stream takes its draws from the process-wide source in the order the
-// batch pass does, starting where the source stands when the stream is made or reset (so a caller makes
-// the Frequency kinds' modulator, which draws too, before, as the Rhythm command does). With one channel,
+// The shared random source: the stream takes its draws from the process-wide source (or the calling
+// thread's own, see RandomSource::ThreadSource) in the order the batch pass does, starting where the
+// source stands when the stream is made or reset (so a caller makes the Frequency kinds' modulator,
+// which draws too, before, as the Rhythm command does). With one channel,
 // or All, it draws as it goes: nothing else may draw from the source between making (or resetting) the
 // stream and the end of its sound, or the draws differ from the batch pass's. With Each and more than one
 // channel it works out every channel's starting point when made, keeps each channel's place and swaps it
@@ -80,6 +81,12 @@ class RhythmStream {
 
   // As if made anew with its settings and starting envelope, drawing from where the source stands now.
   void Reset();
+  // The same, but the first period began dElapsed seconds (>= 0) before the first frame: a host's grid
+  // joined mid-period. One channel or All only. Allocates nothing.
+  void Reset(double dElapsed);
+  // The nominal period from the next period on (see PeriodClock::SetPeriod) and at every reset after.
+  // One channel or All only. Allocates nothing.
+  void SetPeriod(double dPeriod);
 
   double Sum(int ch) const;
   long long FramesIn() const { return m_nIn; }

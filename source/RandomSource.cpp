@@ -16,6 +16,11 @@ constexpr std::uint32_t kMatrix = 0x9908b0dfu;
 constexpr std::uint32_t kUpper = 0x80000000u;
 constexpr std::uint32_t kLower = 0x7fffffffu;
 
+constexpr void SeedWords(std::uint32_t* x, std::uint32_t uSeed) {
+  x[0] = uSeed;
+  for (int i = 1; i < kN; ++i) x[i] = 1812433253u * (x[i - 1] ^ (x[i - 1] >> 30)) + static_cast<std::uint32_t>(i);
+}
+
 struct Engine {
   std::uint32_t x[kN];
   int iNext;  // the word to temper next; kN: twist first
@@ -23,14 +28,26 @@ struct Engine {
   constexpr explicit Engine(std::uint32_t uSeed) : x{}, iNext(kN) { Seed(uSeed); }
 
   constexpr void Seed(std::uint32_t uSeed) {
-    x[0] = uSeed;
-    for (int i = 1; i < kN; ++i)
-      x[i] = 1812433253u * (x[i - 1] ^ (x[i - 1] >> 30)) + static_cast<std::uint32_t>(i);
+    SeedWords(x, uSeed);
     iNext = kN;
   }
 };
 
 constinit Engine g_engine(1u);
+
+// The state a ThreadSource puts in place on this thread, if any. Initial-exec: the modules a host loads
+// reach it without the lazy allocation of the general TLS model on a thread's first access.
+__attribute__((tls_model("initial-exec"))) constinit thread_local RandomSource::State* t_pState = nullptr;
+
+// The words and the next index that the calls work on, on this thread.
+struct Active {
+  std::uint32_t* x;
+  int& iNext;
+};
+inline Active Current() {
+  if (RandomSource::State* p = t_pState) return {p->uWords, p->iNext};
+  return {g_engine.x, g_engine.iNext};
+}
 
 inline std::uint32_t Mixed(std::uint32_t uUpper, std::uint32_t uLower, std::uint32_t uFar) {
   const std::uint32_t y = (uUpper & kUpper) | (uLower & kLower);
@@ -74,42 +91,53 @@ void ReducedRun(const std::uint32_t* x, int n, double* p) {
 
 namespace RandomSource {
 
-void Seed(std::uint32_t uSeed) { g_engine.Seed(uSeed); }
+void Seed(std::uint32_t uSeed) {
+  const Active a = Current();
+  SeedWords(a.x, uSeed);
+  a.iNext = kN;
+}
 
 void SeedFromClock() { Seed(static_cast<std::uint32_t>(std::time(nullptr))); }
 
 int Draw() {
-  if (g_engine.iNext == kN) {
-    Twist(g_engine.x);
-    g_engine.iNext = 0;
+  const Active a = Current();
+  if (a.iNext == kN) {
+    Twist(a.x);
+    a.iNext = 0;
   }
-  return Reduced(g_engine.x[g_engine.iNext++]);
+  return Reduced(a.x[a.iNext++]);
 }
 
 State Save() {
+  const Active a = Current();
   State state;
-  std::memcpy(state.uWords, g_engine.x, sizeof state.uWords);
-  state.iNext = g_engine.iNext;
+  std::memcpy(state.uWords, a.x, sizeof state.uWords);
+  state.iNext = a.iNext;
   return state;
 }
 
 void Restore(const State& state) {
-  std::memcpy(g_engine.x, state.uWords, sizeof g_engine.x);
-  g_engine.iNext = state.iNext;
+  const Active a = Current();
+  std::memcpy(a.x, state.uWords, sizeof state.uWords);
+  a.iNext = state.iNext;
 }
 
 void DrawMany(double* p, int n) {
+  const Active a = Current();
   while (n > 0) {
-    if (g_engine.iNext == kN) {
-      Twist(g_engine.x);
-      g_engine.iNext = 0;
+    if (a.iNext == kN) {
+      Twist(a.x);
+      a.iNext = 0;
     }
-    const int m = n < kN - g_engine.iNext ? n : kN - g_engine.iNext;
-    ReducedRun(g_engine.x + g_engine.iNext, m, p);
-    g_engine.iNext += m;
+    const int m = n < kN - a.iNext ? n : kN - a.iNext;
+    ReducedRun(a.x + a.iNext, m, p);
+    a.iNext += m;
     p += m;
     n -= m;
   }
 }
+
+ThreadSource::ThreadSource(State& state) : m_pOuter(t_pState) { t_pState = &state; }
+ThreadSource::~ThreadSource() { t_pState = m_pOuter; }
 
 }  // namespace RandomSource

@@ -6,15 +6,13 @@
 
 namespace {
 
-struct EventList {
-  std::vector<clap_event_param_value_t> events;
-};
+using EventList = std::vector<clap_event_param_value_t>;
 
 uint32_t EventsSize(const clap_input_events_t* list) {
-  return static_cast<uint32_t>(static_cast<const EventList*>(list->ctx)->events.size());
+  return static_cast<uint32_t>(static_cast<const EventList*>(list->ctx)->size());
 }
 const clap_event_header_t* EventsGet(const clap_input_events_t* list, uint32_t i) {
-  return &static_cast<const EventList*>(list->ctx)->events[i].header;
+  return &(*static_cast<const EventList*>(list->ctx))[i].header;
 }
 bool PushNothing(const clap_output_events_t*, const clap_event_header_t*) { return true; }
 const clap_output_events_t kNoOutput{nullptr, PushNothing};
@@ -44,6 +42,7 @@ ClapHost::ClapHost(const std::string& sPath) {
   m_host.request_restart = Nothing;
   m_host.request_process = Nothing;
   m_host.request_callback = Nothing;
+  m_events.reserve(64);
   Load(sPath);
 }
 
@@ -64,6 +63,7 @@ void ClapHost::Load(const std::string& sPath) {
   if (!m_pPlugin->init(m_pPlugin)) return Fail("plugin init failed");
   m_pParams = static_cast<const clap_plugin_params_t*>(m_pPlugin->get_extension(m_pPlugin, CLAP_EXT_PARAMS));
   m_pLatency = static_cast<const clap_plugin_latency_t*>(m_pPlugin->get_extension(m_pPlugin, CLAP_EXT_LATENCY));
+  m_pState = static_cast<const clap_plugin_state_t*>(m_pPlugin->get_extension(m_pPlugin, CLAP_EXT_STATE));
   if (!m_pParams) Fail("no params extension");
   if (!m_pLatency) Fail("no latency extension");
 }
@@ -88,9 +88,8 @@ std::vector<std::string> ClapHost::ParameterNames() const {
   return names;
 }
 
-bool ClapHost::SetParameters(const std::vector<std::pair<clap_id, double>>& values) {
-  if (!m_sError.empty()) return false;
-  EventList list;
+static void ParameterEvents(const std::vector<std::pair<clap_id, double>>& values, EventList& list) {
+  list.clear();
   for (const auto& [id, value] : values) {
     clap_event_param_value_t e{};
     e.header = {sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
@@ -98,8 +97,14 @@ bool ClapHost::SetParameters(const std::vector<std::pair<clap_id, double>>& valu
     e.note_id = -1;
     e.port_index = e.channel = e.key = -1;
     e.value = value;
-    list.events.push_back(e);
+    list.push_back(e);
   }
+}
+
+bool ClapHost::SetParameters(const std::vector<std::pair<clap_id, double>>& values) {
+  if (!m_sError.empty()) return false;
+  EventList list;
+  ParameterEvents(values, list);
   const clap_input_events_t in{&list, EventsSize, EventsGet};
   m_pParams->flush(m_pPlugin, &in, &kNoOutput);
   for (const auto& [id, value] : values) {
@@ -130,7 +135,15 @@ bool ClapHost::Activate(double dFs, int nMaxFrames) {
 unsigned ClapHost::Latency() const { return m_pLatency ? m_pLatency->get(m_pPlugin) : 0; }
 
 bool ClapHost::Process(std::vector<float*>& in, std::vector<float*>& out, int nFrames) {
+  return Process(in, out, nFrames, {}, nullptr);
+}
+
+bool ClapHost::Process(std::vector<float*>& in, std::vector<float*>& out, int nFrames,
+                       const std::vector<std::pair<clap_id, double>>& changes,
+                       const clap_event_transport_t* pTransport) {
   if (!m_bProcessing) return false;
+  ParameterEvents(changes, m_events);
+  const clap_input_events_t events{&m_events, EventsSize, EventsGet};
   clap_audio_buffer_t inBuffer{};
   inBuffer.data32 = in.data();
   inBuffer.channel_count = static_cast<uint32_t>(in.size());
@@ -144,8 +157,46 @@ bool ClapHost::Process(std::vector<float*>& in, std::vector<float*>& out, int nF
   process.audio_outputs = &outBuffer;
   process.audio_inputs_count = 1;
   process.audio_outputs_count = 1;
-  process.in_events = &kNoInput;
+  process.in_events = changes.empty() ? &kNoInput : &events;
+  process.transport = pTransport;
   process.out_events = &kNoOutput;
   m_nSteadyTime += nFrames;
   return m_pPlugin->process(m_pPlugin, &process) != CLAP_PROCESS_ERROR;
+}
+
+namespace {
+
+int64_t WriteTo(const clap_ostream_t* stream, const void* p, uint64_t n) {
+  static_cast<std::string*>(stream->ctx)->append(static_cast<const char*>(p), n);
+  return static_cast<int64_t>(n);
+}
+
+struct ReadState {
+  const std::string* pText;
+  std::size_t iAt;
+};
+
+int64_t ReadFrom(const clap_istream_t* stream, void* p, uint64_t n) {
+  auto* pRead = static_cast<ReadState*>(stream->ctx);
+  const std::size_t nLeft = pRead->pText->size() - pRead->iAt;
+  const std::size_t nNow = n < nLeft ? n : nLeft;
+  pRead->pText->copy(static_cast<char*>(p), nNow, pRead->iAt);
+  pRead->iAt += nNow;
+  return static_cast<int64_t>(nNow);
+}
+
+}  // namespace
+
+bool ClapHost::SaveState(std::string& sState) {
+  sState.clear();
+  if (!m_pState) return false;
+  const clap_ostream_t stream{&sState, WriteTo};
+  return m_pState->save(m_pPlugin, &stream);
+}
+
+bool ClapHost::LoadState(const std::string& sState) {
+  if (!m_pState) return false;
+  ReadState read{&sState, 0};
+  const clap_istream_t stream{&read, ReadFrom};
+  return m_pState->load(m_pPlugin, &stream);
 }

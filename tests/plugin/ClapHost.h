@@ -7,6 +7,7 @@
 #include "clap/entry.h"
 #include "clap/ext/latency.h"
 #include "clap/ext/params.h"
+#include "clap/ext/state.h"
 #include "clap/host.h"
 #include "clap/plugin-factory.h"
 #include "clap/process.h"
@@ -31,6 +32,14 @@ class ClapHost {
   unsigned Latency() const;
   // Processes nFrames frames of each channel (as many as the plugin's ports have) from in to out.
   bool Process(std::vector<float*>& in, std::vector<float*>& out, int nFrames);
+  // The same with parameter changes at the block's first frame and the transport as the host has it
+  // (nullptr: no transport).
+  bool Process(std::vector<float*>& in, std::vector<float*>& out, int nFrames,
+               const std::vector<std::pair<clap_id, double>>& changes, const clap_event_transport_t* pTransport);
+
+  // The plugin's state through the state extension, as a host saves and loads it with a session.
+  bool SaveState(std::string& sState);
+  bool LoadState(const std::string& sState);
 
  private:
   void Load(const std::string& sPath);
@@ -44,7 +53,9 @@ class ClapHost {
   const clap_plugin_t* m_pPlugin = nullptr;
   const clap_plugin_params_t* m_pParams = nullptr;
   const clap_plugin_latency_t* m_pLatency = nullptr;
+  const clap_plugin_state_t* m_pState = nullptr;
   clap_host_t m_host{};
+  std::vector<clap_event_param_value_t> m_events;  // reserved once: a block's changes allocate nothing
   bool m_bActive = false;
   bool m_bProcessing = false;
   long long m_nSteadyTime = 0;

@@ -17,19 +17,43 @@ constexpr float kPeriod = 0.05f, kMaxDelayMs = 20, kTimeDevPct = 30, kMagnDevPct
 constexpr float kModFreq = 300, kModBand = 100, kSeed = 777, kGainDb = -6;
 constexpr int kShape = 2;  // sine
 
+// A stream's settings, the host's way (sync off), with what the tests vary.
+struct StreamSettings {
+  int iKind = 2;
+  float fPeriod = kPeriod, fMaxDelayMs = kMaxDelayMs, fTimeDevPct = kTimeDevPct, fMagnDevPct = kMagnDevPct;
+  float fModFreq = kModFreq, fModBand = kModBand, fSeed = kSeed, fGainDb = kGainDb;
+  int iShape = kShape;         // kShapeFromFile: points
+  std::vector<double> points;  // 370 values, the seam last
+  // The host's grid (sync on): grid timing, the first period begun dElapsed seconds before the first
+  // frame, and new periods at frames (counted from the stream's first frame).
+  bool bGrid = false;
+  double dElapsed = 0;
+  std::vector<std::pair<int, double>> periodChanges;
+};
+
+// Every parameter's value, by index, for the settings (sync off).
+std::vector<std::pair<unsigned, double>> HostValues(const StreamSettings& s);
 // Every parameter's value, by index, for a kind.
 std::vector<std::pair<unsigned, double>> Settings(int iKind);
 
 // Values that are 16-bit units exactly, different per channel.
-std::vector<std::vector<float>> Input(int nChannels);
+std::vector<std::vector<float>> Input(int nChannels, int nFrames = kFrames);
 
-// The stream's values for the same settings: seeded, the Frequency kinds' modulator drawn first, the
-// stream fed everything at once; scaled back to floats with the output gain. Latency in iLatency; each
-// channel holds kFrames - iLatency values.
+// What a plugin with these settings gives for in[iFrom ...]: a fresh stream seeded, the Frequency kinds'
+// modulator drawn first, its values scaled back to floats with the output gain, after Latency zeros.
+// Each channel holds as many frames as in from iFrom.
+std::vector<std::vector<float>> PluginOutput(const std::vector<std::vector<float>>& in, const StreamSettings& s,
+                                             int iFrom, int& iLatency);
+
+// The stream's values for the settings of a kind without the latency's zeros (kFrames - iLatency each).
 std::vector<std::vector<float>> Expected(const std::vector<std::vector<float>>& in, int iKind, int& iLatency);
 
 // How many samples of out differ from the expected values delayed by iLatency (zeros before them), and
 // the first such frame.
 int CountWrong(const std::vector<float>& out, const std::vector<float>& expected, int iLatency, int& iFirst);
+
+// How many of out[iFrom, iTo) differ from want[iFrom - iWantAt, ...), and the first such frame.
+int CountDiffering(const std::vector<float>& out, const std::vector<float>& want, int iFrom, int iTo, int iWantAt,
+                   int& iFirst);
 
 }  // namespace streamreference

@@ -12,15 +12,18 @@
 
 namespace {
 std::atomic<long long> g_nAllocations{0};
+thread_local long long t_nAllocations = 0;
 
 [[maybe_unused]] void* Allocate(std::size_t n) {
   g_nAllocations.fetch_add(1, std::memory_order_relaxed);
+  ++t_nAllocations;
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
 }  // namespace
 
 long long AllocationCount() { return g_nAllocations.load(std::memory_order_relaxed); }
+long long ThreadAllocationCount() { return t_nAllocations; }
 bool AllocationsCounted() { return TAMBOREL_COUNT_ALLOCATIONS; }
 
 #if TAMBOREL_COUNT_ALLOCATIONS

@@ -5,3 +5,5 @@
 // the libraries' allocations would otherwise meet a delete that is not theirs.
 long long AllocationCount();
 bool AllocationsCounted();
+// The same, counted on the calling thread only: what a thread allocated while others went on allocating.
+long long ThreadAllocationCount();

@@ -59,3 +59,31 @@ TEST(PeriodTiming, DriftKeepsItsStepsAndGridStaysOnItsPlaces) {
   EXPECT_GT(drifting.dWorstOff, 1.0);  // the random walk's spread after 100000 periods is about 9 periods
   EXPECT_EQ(onGrid.iNextDraw, drifting.iNextDraw);
 }
+
+// A grid moved back by part of a period and then given new periods: every start stays within half the
+// deviation of its place, the places counted from the change in whole new periods, and the draws per
+// period stay one.
+TEST(PeriodTiming, GridMovedAndRetimedKeepsItsPlaces) {
+  const double P = 0.5, dDev = 0.2, dBack = 0.3, P2 = 0.375;
+  RandomSource::Seed(9);
+  PeriodClock grid(PeriodTiming::Grid, P, dDev);
+  double dT0 = 0, dPcur = grid.First();
+  grid.Shift(-dBack);
+  dT0 -= dBack;
+  EXPECT_NEAR(dT0 + dPcur, P - dBack, dDev / 2 * P);
+  double dWorst = 0;
+  for (int k = 1; k <= 40; ++k) {
+    if (k == 10) grid.SetPeriod(P2);  // period 9 still ends where it was drawn; 10 on follow P2
+    grid.Next(dT0, dPcur);
+    const double dPlace = k <= 10 ? k * P - dBack : 10 * P - dBack + (k - 10) * P2;
+    const double dNominal = k <= 10 ? P : P2;
+    dWorst = std::fmax(dWorst, std::fabs(dT0 - dPlace) / dNominal);
+    EXPECT_NEAR(dPcur, k < 10 ? P : P2, dDev * P) << k;
+  }
+  EXPECT_LE(dWorst, dDev / 2);
+  EXPECT_EQ(grid.Period(), P2);
+  const int iAfter = RandomSource::Draw();
+  RandomSource::Seed(9);
+  for (int i = 0; i < 41; ++i) RandomSource::Draw();
+  EXPECT_EQ(RandomSource::Draw(), iAfter);
+}

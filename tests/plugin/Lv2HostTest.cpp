@@ -1,0 +1,165 @@
+// The LV2 bundles run headless by the tests' own lilv host, against the core's stream.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cli/RhythmPreset.h"
+#include "plugin/PluginParameters.h"
+#include "rhythm/RhythmParameters.h"
+#include "tests/plugin/Lv2Host.h"
+#include "tests/plugin/StreamReference.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+using namespace streamreference;
+
+const int kLv2Blocks[] = {512, 1, 300, 1024, 64, 7};
+
+std::string Form(int nChannels) { return nChannels == 1 ? "mono" : "stereo"; }
+
+struct Lv2Session {
+  explicit Lv2Session(int nChannels)
+      : host(std::string(TAMBOREL_LV2_DIR) + "/tamborel-" + Form(nChannels) + ".lv2",
+             "urn:tamborel:rhythm-" + Form(nChannels), kFs, 1024),
+        silence(nChannels, std::vector<float>(1)) {}
+
+  // DPF's LV2 wrapper hands the control ports' values (and the path's message) to the plugin in run();
+  // an empty block delivers them, and activating again makes the engine for them before the first frame.
+  void Deliver() {
+    std::vector<const float*> in;
+    std::vector<float*> out;
+    for (auto& channel : silence) {
+      in.push_back(channel.data());
+      out.push_back(channel.data());
+    }
+    host.Activate();
+    EXPECT_TRUE(host.Run(in, out, 0)) << host.Error();
+    host.Deactivate();
+    host.Activate();
+  }
+
+  std::vector<std::vector<float>> Play(const std::vector<std::vector<float>>& in) {
+    const int nFrames = static_cast<int>(in[0].size());
+    std::vector<std::vector<float>> out(in.size(), std::vector<float>(nFrames, -99.0f));
+    for (int i = 0, iBlock = 0; i < nFrames; ++iBlock) {
+      const int n = std::min(kLv2Blocks[iBlock % std::size(kLv2Blocks)], nFrames - i);
+      std::vector<const float*> pIn;
+      std::vector<float*> pOut;
+      for (std::size_t ch = 0; ch < in.size(); ++ch) {
+        pIn.push_back(in[ch].data() + i);
+        pOut.push_back(out[ch].data() + i);
+      }
+      EXPECT_TRUE(host.Run(pIn, pOut, n)) << host.Error();
+      i += n;
+    }
+    return out;
+  }
+
+  Lv2Host host;
+  std::vector<std::vector<float>> silence;
+};
+
+class Lv2Plugin : public testing::TestWithParam<std::pair<int, int>> {};
+
+// Every kind, both forms: silence for the latency the port reports, then the stream's values.
+TEST_P(Lv2Plugin, OutputIsTheStreamDelayedByItsLatency) {
+  const auto [nChannels, iKind] = GetParam();
+  Lv2Session session(nChannels);
+  ASSERT_EQ(session.host.Error(), "");
+  for (const auto& [i, value] : Settings(iKind))
+    ASSERT_TRUE(session.host.SetControl(kPluginParameters[i].pszSymbol, static_cast<float>(value)));
+  session.Deliver();
+  const auto in = Input(nChannels);
+  const auto out = session.Play(in);
+  int iLatency = -1;
+  const auto expected = Expected(in, iKind, iLatency);
+  EXPECT_EQ(session.host.Output("lv2_latency"), static_cast<float>(iLatency));
+  for (int ch = 0; ch < nChannels; ++ch) {
+    int iFirstWrong = -1;
+    EXPECT_EQ(CountWrong(out[ch], expected[ch], iLatency, iFirstWrong), 0)
+        << "channel " << ch << ", first at frame " << iFirstWrong;
+  }
+}
+
+std::vector<std::pair<int, int>> Cases() {
+  std::vector<std::pair<int, int>> cases;
+  for (int nChannels : {1, 2})
+    for (int iKind = rkAmplitude; iKind <= rkAmpFreq; ++iKind) cases.emplace_back(nChannels, iKind);
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(FormsAndKinds, Lv2Plugin, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<std::pair<int, int>>& info) {
+                           return std::string(info.param.first == 1 ? "Mono" : "Stereo") + "Kind" +
+                                  std::to_string(info.param.second);
+                         });
+
+// The envelope file as LV2's path parameter (patch:Set of an atom:Path, read by the worker): a preset's
+// envelope plays with the shape "from file"; a path to no envelope afterwards leaves it.
+TEST(Lv2PluginState, PathParameterSetsTheEnvelope) {
+  TempFolder folder;
+  RhythmSettings settings;
+  settings.envelope.resize(370);
+  for (int i = 0; i < 370; ++i) settings.envelope[i] = 0.5 + 0.4 * std::cos(5 * 2 * M_PI * i / 369);
+  const std::string sPreset = folder / "shape.json";
+  std::ofstream(sPreset) << PresetText(settings);
+  StreamSettings s;
+  s.iShape = kShapeFromFile;
+  s.points = settings.envelope;
+  int iLatency = 0;
+  const auto in = Input(1);
+  const auto expected = PluginOutput(in, s, 0, iLatency);
+
+  for (const bool bThenBad : {false, true}) {
+    SCOPED_TRACE(bThenBad);
+    Lv2Session session(1);
+    for (const auto& [i, value] : HostValues(s))
+      ASSERT_TRUE(session.host.SetControl(kPluginParameters[i].pszSymbol, static_cast<float>(value)));
+    session.host.SetPath("urn:tamborel:rhythm-mono#envelope_file", sPreset);
+    session.Deliver();
+    if (bThenBad) {
+      session.host.SetPath("urn:tamborel:rhythm-mono#envelope_file", folder / "missing.json");
+      session.Deliver();
+    }
+    EXPECT_EQ(session.Play(in), expected);
+  }
+}
+
+// The session's state, saved from one instance and restored into another: its controls and its envelope
+// points, which play even though the file is gone by then.
+TEST(Lv2PluginState, SessionKeepsTheEnvelope) {
+  TempFolder folder;
+  RhythmSettings settings;
+  settings.envelope.resize(370);
+  for (int i = 0; i < 370; ++i) settings.envelope[i] = 0.5 + 0.4 * std::sin(7 * 2 * M_PI * i / 369);
+  const std::string sPreset = folder / "shape.json";
+  std::ofstream(sPreset) << PresetText(settings);
+  StreamSettings s;
+  s.iKind = rkAmplitude;
+  s.iShape = kShapeFromFile;
+  s.points = settings.envelope;
+  int iLatency = 0;
+  const auto in = Input(1);
+  const auto expected = PluginOutput(in, s, 0, iLatency);
+
+  Lv2Session first(1);
+  for (const auto& [i, value] : HostValues(s))
+    ASSERT_TRUE(first.host.SetControl(kPluginParameters[i].pszSymbol, static_cast<float>(value)));
+  first.host.SetPath("urn:tamborel:rhythm-mono#envelope_file", sPreset);
+  first.Deliver();
+  const std::shared_ptr<void> state = first.host.SaveState();
+  ASSERT_TRUE(state);
+  std::remove(sPreset.c_str());
+
+  Lv2Session second(1);
+  second.host.RestoreState(state);
+  second.Deliver();
+  EXPECT_EQ(second.Play(in), expected);
+}
+
+}  // namespace
