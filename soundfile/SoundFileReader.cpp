@@ -20,6 +20,7 @@
 
 #include "platform/InputFile.h"
 #include "soundfile/AiffRate.h"
+#include "soundfile/BlocksAhead.h"
 #include "soundfile/BufferedReadIo.h"
 #include "soundfile/SoundFormatNames.h"
 
@@ -30,6 +31,7 @@ using Failure = SoundFileReader::ReadFailure;
 constexpr int kPieceFrames = 1 << 14;   // frames decoded per call
 constexpr double kFullScale = 32768.0;  // libsndfile's normalised ±1.0 in 16-bit units, exactly
 constexpr double kIntScale = 1.0 / 65536;  // libsndfile's 32-bit integers in 16-bit units, exactly
+constexpr int kAheadBytes = 8 << 20;     // a block reader's frames decoded ahead
 constexpr int kParts = 4;                  // readers of a long file side by side
 constexpr int kMinRate = 1, kMaxRate = 1000000;  // samples per second, as create makes them
 constexpr const char* kRateCause = "its rate is not 1 to 1000000 samples per second";
@@ -357,8 +359,10 @@ struct BlockReader::State {
   std::unique_ptr<Piece> pPiece;
   std::vector<int> kept;
   SoundFileInfo info;
-  std::int64_t nFrames = 0;
-  bool bTooLong = false;
+  std::int64_t nFrames = 0;    // given to the caller
+  std::int64_t nDecoded = 0;   // by the maker of blocks
+  std::atomic<bool> bTooLong{false};
+  std::unique_ptr<BlocksAhead> pAhead;  // first to go: it uses the rest
 };
 
 BlockReader::BlockReader() = default;
@@ -378,6 +382,24 @@ bool BlockReader::Open(const char* pszPath, int iChannel, ReadFailure& failure) 
   pState->pDecoding = std::make_unique<Decoding>(sf);
   pState->pPiece = std::make_unique<Piece>(*pState->pDecoding, nChannels);
   Describe(sf, 0, pState->info);
+  // Decoded ahead on a helper thread, while the caller works on the frames before: as far as a caller
+  // that takes a few hundred thousand frames at once needs to find the next ones ready (in 8 MB).
+  State& state = *pState;
+  const int nKept = static_cast<int>(state.kept.size());
+  const int nAhead = std::clamp(kAheadBytes / (kPieceFrames * nKept * static_cast<int>(sizeof(double))), 2, 32);
+  state.pAhead = std::make_unique<BlocksAhead>(nKept, kPieceFrames, nAhead,
+                                               [&state](double* const* ppOut, int nMax) -> int {
+    if (state.bTooLong) return 0;
+    const sf_count_t n = state.pPiece->Decode(state.pDecoder->File(), nMax);
+    if (n <= 0) return 0;
+    if (state.nDecoded + n > kMaxFrames) {
+      state.bTooLong = true;
+      return 0;
+    }
+    for (std::size_t k = 0; k < state.kept.size(); ++k) state.pPiece->Scatter(n, state.kept[k], ppOut[k]);
+    state.nDecoded += n;
+    return static_cast<int>(n);
+  });
   m_pState = std::move(pState);
   return true;
 }
@@ -389,17 +411,10 @@ const SoundFileInfo& BlockReader::Info() const { return m_pState->info; }
 
 int BlockReader::Next(double* const* ppOut, int nMax) {
   State& state = *m_pState;
-  if (state.bTooLong) return 0;
-  const sf_count_t n = state.pPiece->Decode(state.pDecoder->File(), std::min(nMax, kPieceFrames));
-  if (n <= 0) return 0;
-  if (state.nFrames + n > kMaxFrames) {
-    state.bTooLong = true;
-    return 0;
-  }
-  for (std::size_t k = 0; k < state.kept.size(); ++k) state.pPiece->Scatter(n, state.kept[k], ppOut[k]);
+  const int n = state.pAhead->Next(ppOut, std::min(nMax, kPieceFrames));
   state.nFrames += n;
   state.info.nFrames = state.nFrames;
-  return static_cast<int>(n);
+  return n;
 }
 
 bool BlockReader::Finished(ReadFailure& failure) const {
