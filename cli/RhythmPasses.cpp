@@ -63,7 +63,7 @@ bool FullResolutionPass(std::int64_t k, const RhythmSettings& settings, const Ou
   int iRate = planar.iRate;
   if (k == settings.iPasses && output.iRate != 0) {
     std::string sReason;
-    if (!ResampleChannels(out, planar.iRate, output.iRate, sReason)) {
+    if (!ResampleChannels(out, planar.iRate, output.iRate, settings.input.iThreads, sReason)) {
       Messages().ErrorBox(sReason);
       return false;
     }
