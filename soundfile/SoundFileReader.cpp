@@ -176,10 +176,13 @@ struct Decoding {
             iSubtype == SF_FORMAT_PCM_24 || iSubtype == SF_FORMAT_PCM_32;
     const bool bFloats = iSubtype == SF_FORMAT_FLOAT || iSubtype == SF_FORMAT_DOUBLE;
     bPlain = (bInts || bFloats) && iMajor != SF_FORMAT_FLAC && iMajor != SF_FORMAT_OGG && iMajor != SF_FORMAT_MPEG;
+    bFlac = iMajor == SF_FORMAT_FLAC;
   }
   bool IsPlain() const { return bPlain; }  // uncompressed: frame i lies at a known place
+  bool IsFlac() const { return bFlac; }    // lossless: a decoder that seeks to frame i gives its very samples
   bool bInts = false;
   bool bPlain = false;
+  bool bFlac = false;
 };
 
 // One piece of interleaved frames as decoded, and its channels in 16-bit units.
@@ -281,18 +284,22 @@ bool Read(const char* pszPath, int iChannel, PlanarSound& sound, SoundFileInfo* 
   const std::int64_t nBound = input.Size() / nChannels + 1;
   const std::int64_t nClaimed = sf.frames > 0 ? std::min<std::int64_t>(sf.frames, nBound) : 0;
   std::int64_t nFrames = 0;
-  if (decoding.IsPlain() && sf.seekable && nClaimed == sf.frames && nClaimed <= nMaxFrames &&
-      nClaimed >= std::max<std::int64_t>(nPartsFrom, kParts)) {
-    // Uncompressed samples at known places: parts of the file decoded side by side, each by its own
-    // decoder of the one open file, straight into the arrays. A part that comes up short ends the sound
-    // there; a decoder that sees another layout than the first (the file was rewritten) ends the read.
+  bool bInParts = (decoding.IsPlain() || decoding.IsFlac()) && sf.seekable && nClaimed == sf.frames &&
+                  nClaimed <= nMaxFrames && nClaimed >= std::max<std::int64_t>(nPartsFrom, kParts);
+  if (bInParts) {
+    // Uncompressed samples at known places, or FLAC's, which a decoder finds by seeking: parts of the file
+    // decoded side by side, each by its own decoder of the one open file, straight into the arrays.
+    // Uncompressed, a part that comes up short ends the sound there. FLAC's header may count other frames
+    // than its stream holds, and a damaged frame may be skipped: unless every part is whole and the last
+    // ends the stream, it is decoded again from the start in one go. A decoder that sees another layout
+    // than the first (the file was rewritten) ends the read.
     for (std::vector<double>& channel : read.channels) {
       channel.reserve(static_cast<std::size_t>(nClaimed));
       Prefault(channel);
       channel.resize(static_cast<std::size_t>(nClaimed));
     }
     std::int64_t nGot[kParts] = {};
-    std::atomic<bool> bOtherLayout{false}, bNoMemory{false};
+    std::atomic<bool> bOtherLayout{false}, bNoMemory{false}, bBeyondEnd{false};
     RunParts(kParts, [&](int iPart) {
       const std::int64_t i0 = nClaimed * iPart / kParts, i1 = nClaimed * (iPart + 1) / kParts;
       try {
@@ -310,6 +317,8 @@ bool Read(const char* pszPath, int iChannel, PlanarSound& sound, SoundFileInfo* 
           i += n;
           nGot[iPart] += n;
         }
+        if (decoding.IsFlac() && iPart == kParts - 1 && nGot[iPart] == i1 - i0 && piece.Decode(own.File(), 1) > 0)
+          bBeyondEnd = true;
       } catch (const std::bad_alloc&) {  // told on the calling thread, once every part is done
         bNoMemory = true;
       }
@@ -320,8 +329,15 @@ bool Read(const char* pszPath, int iChannel, PlanarSound& sound, SoundFileInfo* 
       nFrames += nGot[p];
       if (nGot[p] < nClaimed * (p + 1) / kParts - nClaimed * p / kParts) break;
     }
-    for (std::vector<double>& channel : read.channels) channel.resize(static_cast<std::size_t>(nFrames));
-  } else {
+    if (decoding.IsFlac() && (nFrames != nClaimed || bBeyondEnd)) {
+      bInParts = false;
+      nFrames = 0;
+      for (std::vector<double>& channel : read.channels) channel.clear();
+    } else {
+      for (std::vector<double>& channel : read.channels) channel.resize(static_cast<std::size_t>(nFrames));
+    }
+  }
+  if (!bInParts) {
     for (std::vector<double>& channel : read.channels) {
       channel.reserve(static_cast<std::size_t>(std::min(nClaimed, nMaxFrames)));
       Prefault(channel);

@@ -189,3 +189,53 @@ TEST(DoneAhead, BlockReaderGivesReadsFrames) {
       }
   }
 }
+
+namespace {
+
+// The total of samples in a FLAC file's STREAMINFO (36 bits from byte 21's low half), set to n.
+void SetFlacTotal(std::vector<std::uint8_t>& bytes, std::uint64_t n) {
+  bytes[21] = static_cast<std::uint8_t>((bytes[21] & 0xF0) | ((n >> 32) & 0x0F));
+  for (int k = 0; k < 4; ++k) bytes[22 + k] = static_cast<std::uint8_t>(n >> (24 - 8 * k));
+}
+
+}  // namespace
+
+// FLAC read in parts side by side gives the frames of one decode from the start: whole, as one channel,
+// without threads, and when the header counts fewer or more frames than the stream holds.
+TEST(DoneAhead, FlacInPartsGivesTheFramesOfOneDecode) {
+  TempFolder folder;
+  constexpr int nFrames = 200003;
+  std::vector<std::vector<double>> stereo(2, std::vector<double>(nFrames));
+  for (int i = 0; i < nFrames; ++i) {
+    stereo[0][i] = static_cast<double>((i * 7919LL) % 65536) - 32768;
+    stereo[1][i] = static_cast<double>((i * 104729LL) % 50000) - 25000;
+  }
+  const std::string sPath = folder / "in.flac";
+  ASSERT_TRUE(sndtest::Write(sPath, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, stereo));
+  const std::vector<std::uint8_t> bytes = ReadBytes(sPath);
+  ASSERT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "fLaC");
+  for (const std::int64_t nHeader : {std::int64_t{nFrames}, std::int64_t{150000}, std::int64_t{250000}}) {
+    std::vector<std::uint8_t> edited = bytes;
+    SetFlacTotal(edited, static_cast<std::uint64_t>(nHeader));
+    const std::string sEdited = folder / ("h" + std::to_string(nHeader) + ".flac");
+    WriteBytes(sEdited, edited);
+    for (int iChannel : {SoundFileReader::kAllChannels, 0})
+      for (bool bThreads : {true, false}) {
+        SCOPED_TRACE(testing::Message() << "header " << nHeader << ", channel " << iChannel
+                                        << (bThreads ? "" : ", no threads"));
+        SoundFileReader::ReadFailure failure;
+        PlanarSound whole, parts;
+        ASSERT_TRUE(SoundFileReader::Read(sEdited.c_str(), iChannel, whole, nullptr, failure,
+                                          SoundFileReader::kMaxFrames, SoundFileReader::kMaxFrames))
+            << failure.sText;
+        std::unique_ptr<NoNewThreads> pNone = bThreads ? nullptr : std::make_unique<NoNewThreads>();
+        ASSERT_TRUE(SoundFileReader::Read(sEdited.c_str(), iChannel, parts, nullptr, failure,
+                                          SoundFileReader::kMaxFrames, 1000))
+            << failure.sText;
+        EXPECT_TRUE(parts.channels == whole.channels);
+        if (nHeader == nFrames) {
+          EXPECT_TRUE(whole.channels[0] == stereo[iChannel < 0 ? 0 : iChannel]);
+        }
+      }
+  }
+}
