@@ -54,7 +54,9 @@ const Files& TestFiles() {
   char szFolder[] = "/tmp/sound_file_bench-XXXXXX";
   if (!mkdtemp(szFolder)) std::abort();
   s_Files.sFolder = szFolder;
-  std::atexit([] { std::system(("rm -rf '" + s_Files.sFolder + "'").c_str()); });
+  std::atexit([] {
+    if (std::system(("rm -rf '" + s_Files.sFolder + "'").c_str()) != 0) std::fputs("could not remove the files\n", stderr);
+  });
   const char* pszExt[] = {"wav", "flac"};
   const int iFormat[] = {SF_FORMAT_WAV | SF_FORMAT_PCM_24, SF_FORMAT_FLAC | SF_FORMAT_PCM_24};
   std::vector<std::int32_t> piece(2 * 65536);
@@ -84,7 +86,7 @@ const Files& TestFiles() {
 }
 
 void WarmCache(const std::string& sFile) {
-  std::system(("cat '" + sFile + "' > /dev/null").c_str());
+  if (std::system(("cat '" + sFile + "' > /dev/null").c_str()) != 0) std::fputs("could not read the file\n", stderr);
 }
 
 // One conversion through the module; false with a reason.

@@ -9,6 +9,7 @@
 #include "platform/TMessages.h"
 #include "rhythm/RhythmCommand.h"
 #include "signal/WaveSignal.h"
+#include "threads/ReadyPages.h"
 
 namespace {
 
@@ -41,7 +42,8 @@ bool FullResolutionPass(std::int64_t k, const RhythmSettings& settings, const Ou
   PlanarSound& planar = result.sound.planar;
   const int nChannels = planar.Channels();
   const std::size_t nFrames = static_cast<std::size_t>(planar.Frames());
-  std::vector<std::vector<float>> out(nChannels, std::vector<float>(nFrames));
+  std::vector<std::vector<float>> out(nChannels);
+  for (std::vector<float>& channel : out) ZerosOnReadyPages(channel, nFrames, settings.input.iThreads);
   std::vector<const double*> ppIn;
   std::vector<float*> ppOut;
   for (int ch = 0; ch < nChannels; ++ch) {
@@ -63,7 +65,7 @@ bool FullResolutionPass(std::int64_t k, const RhythmSettings& settings, const Ou
   int iRate = planar.iRate;
   if (k == settings.iPasses && output.iRate != 0) {
     std::string sReason;
-    if (!ResampleChannels(out, planar.iRate, output.iRate, sReason)) {
+    if (!ResampleChannels(out, planar.iRate, output.iRate, settings.input.iThreads, sReason)) {
       Messages().ErrorBox(sReason);
       return false;
     }

@@ -28,7 +28,8 @@ class ResultSound {
       m_iRate = result.iRate;
       m_nFrames = static_cast<std::int64_t>(result.channels[0].size());
     } else if (!result.sound.pSignal) {  // the sound as it was, at the output's rate
-      if (m_Output.iRate != 0 && ResampleChannels(planar.channels, planar.iRate, m_Output.iRate, m_sFailure)) {
+      if (m_Output.iRate != 0 && ResampleChannels(planar.channels, planar.iRate, m_Output.iRate, run.settings.input.iThreads,
+                                                   m_sFailure)) {
         m_iRate = planar.iRate = m_Output.iRate;
         m_nFrames = planar.Frames();
       }

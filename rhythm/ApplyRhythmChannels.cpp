@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "rhythm/ApplyRhythm.h"
+#include "threads/ReadyPages.h"
 #include "threads/RunInParts.h"
 
 void ApplyRhythmChannels(const double* const* ppChannels, int nChannels, int nSamples, double dFs,
@@ -19,7 +20,8 @@ void ApplyRhythmChannels(const double* const* ppChannels, int nChannels, int nSa
   }
   // The control signal, in parts side by side when the pass may use threads: each sample's sum is the
   // same whoever forms it.
-  std::vector<double> control(static_cast<std::size_t>(nSamples > 0 ? nSamples : 0));
+  std::vector<double> control;
+  ZerosOnReadyPages(control, static_cast<std::size_t>(nSamples > 0 ? nSamples : 0), params.iThreads);
   const auto sum = [&](int, int i0, int i1) {
     for (int i = i0; i < i1; ++i) {
       double c = ppChannels[0][i];

@@ -14,6 +14,7 @@
 #include "rhythm/RhythmInOrder.h"
 #include "rhythm/SeamlessCo.h"
 #include "source/RandomSource.h"
+#include "threads/PartsPool.h"
 #include "threads/RunInParts.h"
 
 using namespace rhythmpass;
@@ -119,6 +120,7 @@ RhythmStream<T>::RhythmStream(const RhythmStreamSetup& setup, const SeamlessCo& 
   }
   m_ppPiece.resize(nChannels);
   m_ppOutAt.resize(nChannels);
+  if (m_nThreads > 1) m_pPool = std::make_unique<PartsPool>();
   for (auto& pLane : m_lanes) {
     PrepareScratch(*pLane->scratch, envelope, nPoints, iKind);
     if (m_nThreads == 1) continue;
@@ -286,7 +288,7 @@ void RhythmStream<T>::EvaluateThreaded(Lane& lane, const PassInputs<T>& in, int 
     int i = lane.iDone;
     while (nSlices < kRoundSlices && i < iTarget)
       i += RunInOrder(in, lane.st, lane.envelope, progress, *lane.slices[nSlices++], i, std::min(kSub, iTarget - i));
-    RunInParts(PartsFor(m_nThreads, nSlices, 4), nSlices, [&](int iPart, int s0, int s1) {
+    m_pPool->Run(PartsFor(m_nThreads, nSlices, 4), nSlices, [&](int iPart, int s0, int s1) {
       Scratch<T>& sc = *lane.scratches[iPart];
       std::vector<double*>& ppY = lane.partY[iPart];
       for (int s = s0; s < s1; ++s) {

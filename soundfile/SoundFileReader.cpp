@@ -20,6 +20,7 @@
 
 #include "platform/InputFile.h"
 #include "soundfile/AiffRate.h"
+#include "soundfile/BlocksAhead.h"
 #include "soundfile/BufferedReadIo.h"
 #include "soundfile/SoundFormatNames.h"
 
@@ -30,6 +31,7 @@ using Failure = SoundFileReader::ReadFailure;
 constexpr int kPieceFrames = 1 << 14;   // frames decoded per call
 constexpr double kFullScale = 32768.0;  // libsndfile's normalised ±1.0 in 16-bit units, exactly
 constexpr double kIntScale = 1.0 / 65536;  // libsndfile's 32-bit integers in 16-bit units, exactly
+constexpr int kAheadBytes = 8 << 20;     // a block reader's frames decoded ahead
 constexpr int kParts = 4;                  // readers of a long file side by side
 constexpr int kMinRate = 1, kMaxRate = 1000000;  // samples per second, as create makes them
 constexpr const char* kRateCause = "its rate is not 1 to 1000000 samples per second";
@@ -174,10 +176,13 @@ struct Decoding {
             iSubtype == SF_FORMAT_PCM_24 || iSubtype == SF_FORMAT_PCM_32;
     const bool bFloats = iSubtype == SF_FORMAT_FLOAT || iSubtype == SF_FORMAT_DOUBLE;
     bPlain = (bInts || bFloats) && iMajor != SF_FORMAT_FLAC && iMajor != SF_FORMAT_OGG && iMajor != SF_FORMAT_MPEG;
+    bFlac = iMajor == SF_FORMAT_FLAC;
   }
   bool IsPlain() const { return bPlain; }  // uncompressed: frame i lies at a known place
+  bool IsFlac() const { return bFlac; }    // lossless: a decoder that seeks to frame i gives its very samples
   bool bInts = false;
   bool bPlain = false;
+  bool bFlac = false;
 };
 
 // One piece of interleaved frames as decoded, and its channels in 16-bit units.
@@ -279,18 +284,22 @@ bool Read(const char* pszPath, int iChannel, PlanarSound& sound, SoundFileInfo* 
   const std::int64_t nBound = input.Size() / nChannels + 1;
   const std::int64_t nClaimed = sf.frames > 0 ? std::min<std::int64_t>(sf.frames, nBound) : 0;
   std::int64_t nFrames = 0;
-  if (decoding.IsPlain() && sf.seekable && nClaimed == sf.frames && nClaimed <= nMaxFrames &&
-      nClaimed >= std::max<std::int64_t>(nPartsFrom, kParts)) {
-    // Uncompressed samples at known places: parts of the file decoded side by side, each by its own
-    // decoder of the one open file, straight into the arrays. A part that comes up short ends the sound
-    // there; a decoder that sees another layout than the first (the file was rewritten) ends the read.
+  bool bInParts = (decoding.IsPlain() || decoding.IsFlac()) && sf.seekable && nClaimed == sf.frames &&
+                  nClaimed <= nMaxFrames && nClaimed >= std::max<std::int64_t>(nPartsFrom, kParts);
+  if (bInParts) {
+    // Uncompressed samples at known places, or FLAC's, which a decoder finds by seeking: parts of the file
+    // decoded side by side, each by its own decoder of the one open file, straight into the arrays.
+    // Uncompressed, a part that comes up short ends the sound there. FLAC's header may count other frames
+    // than its stream holds, and a damaged frame may be skipped: unless every part is whole and the last
+    // ends the stream, it is decoded again from the start in one go. A decoder that sees another layout
+    // than the first (the file was rewritten) ends the read.
     for (std::vector<double>& channel : read.channels) {
       channel.reserve(static_cast<std::size_t>(nClaimed));
       Prefault(channel);
       channel.resize(static_cast<std::size_t>(nClaimed));
     }
     std::int64_t nGot[kParts] = {};
-    std::atomic<bool> bOtherLayout{false}, bNoMemory{false};
+    std::atomic<bool> bOtherLayout{false}, bNoMemory{false}, bBeyondEnd{false};
     RunParts(kParts, [&](int iPart) {
       const std::int64_t i0 = nClaimed * iPart / kParts, i1 = nClaimed * (iPart + 1) / kParts;
       try {
@@ -308,6 +317,8 @@ bool Read(const char* pszPath, int iChannel, PlanarSound& sound, SoundFileInfo* 
           i += n;
           nGot[iPart] += n;
         }
+        if (decoding.IsFlac() && iPart == kParts - 1 && nGot[iPart] == i1 - i0 && piece.Decode(own.File(), 1) > 0)
+          bBeyondEnd = true;
       } catch (const std::bad_alloc&) {  // told on the calling thread, once every part is done
         bNoMemory = true;
       }
@@ -318,8 +329,15 @@ bool Read(const char* pszPath, int iChannel, PlanarSound& sound, SoundFileInfo* 
       nFrames += nGot[p];
       if (nGot[p] < nClaimed * (p + 1) / kParts - nClaimed * p / kParts) break;
     }
-    for (std::vector<double>& channel : read.channels) channel.resize(static_cast<std::size_t>(nFrames));
-  } else {
+    if (decoding.IsFlac() && (nFrames != nClaimed || bBeyondEnd)) {
+      bInParts = false;
+      nFrames = 0;
+      for (std::vector<double>& channel : read.channels) channel.clear();
+    } else {
+      for (std::vector<double>& channel : read.channels) channel.resize(static_cast<std::size_t>(nFrames));
+    }
+  }
+  if (!bInParts) {
     for (std::vector<double>& channel : read.channels) {
       channel.reserve(static_cast<std::size_t>(std::min(nClaimed, nMaxFrames)));
       Prefault(channel);
@@ -357,8 +375,10 @@ struct BlockReader::State {
   std::unique_ptr<Piece> pPiece;
   std::vector<int> kept;
   SoundFileInfo info;
-  std::int64_t nFrames = 0;
-  bool bTooLong = false;
+  std::int64_t nFrames = 0;    // given to the caller
+  std::int64_t nDecoded = 0;   // by the maker of blocks
+  std::atomic<bool> bTooLong{false};
+  std::unique_ptr<BlocksAhead> pAhead;  // first to go: it uses the rest
 };
 
 BlockReader::BlockReader() = default;
@@ -378,6 +398,24 @@ bool BlockReader::Open(const char* pszPath, int iChannel, ReadFailure& failure) 
   pState->pDecoding = std::make_unique<Decoding>(sf);
   pState->pPiece = std::make_unique<Piece>(*pState->pDecoding, nChannels);
   Describe(sf, 0, pState->info);
+  // Decoded ahead on a helper thread, while the caller works on the frames before: as far as a caller
+  // that takes a few hundred thousand frames at once needs to find the next ones ready (in 8 MB).
+  State& state = *pState;
+  const int nKept = static_cast<int>(state.kept.size());
+  const int nAhead = std::clamp(kAheadBytes / (kPieceFrames * nKept * static_cast<int>(sizeof(double))), 2, 32);
+  state.pAhead = std::make_unique<BlocksAhead>(nKept, kPieceFrames, nAhead,
+                                               [&state](double* const* ppOut, int nMax) -> int {
+    if (state.bTooLong) return 0;
+    const sf_count_t n = state.pPiece->Decode(state.pDecoder->File(), nMax);
+    if (n <= 0) return 0;
+    if (state.nDecoded + n > kMaxFrames) {
+      state.bTooLong = true;
+      return 0;
+    }
+    for (std::size_t k = 0; k < state.kept.size(); ++k) state.pPiece->Scatter(n, state.kept[k], ppOut[k]);
+    state.nDecoded += n;
+    return static_cast<int>(n);
+  });
   m_pState = std::move(pState);
   return true;
 }
@@ -389,17 +427,10 @@ const SoundFileInfo& BlockReader::Info() const { return m_pState->info; }
 
 int BlockReader::Next(double* const* ppOut, int nMax) {
   State& state = *m_pState;
-  if (state.bTooLong) return 0;
-  const sf_count_t n = state.pPiece->Decode(state.pDecoder->File(), std::min(nMax, kPieceFrames));
-  if (n <= 0) return 0;
-  if (state.nFrames + n > kMaxFrames) {
-    state.bTooLong = true;
-    return 0;
-  }
-  for (std::size_t k = 0; k < state.kept.size(); ++k) state.pPiece->Scatter(n, state.kept[k], ppOut[k]);
+  const int n = state.pAhead->Next(ppOut, std::min(nMax, kPieceFrames));
   state.nFrames += n;
   state.info.nFrames = state.nFrames;
-  return static_cast<int>(n);
+  return n;
 }
 
 bool BlockReader::Finished(ReadFailure& failure) const {

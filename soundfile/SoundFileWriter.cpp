@@ -1,5 +1,6 @@
 #include "soundfile/SoundFileWriter.h"
 
+#include "soundfile/FramesAhead.h"
 #include "soundfile/OggSerial.h"
 #include "soundfile/SoundMetadataWrite.h"
 
@@ -286,19 +287,15 @@ bool Write(int iFd, const SoundFileLayout& layout, FrameSource& source, std::str
   sf_command(pFile, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
   if (layout.pMetadata) SoundMetadataIo::Apply(pFile, layout.nChannels, *layout.pMetadata);
   bool bOk = true;
-  std::vector<std::int32_t> ints(bFloat ? 0 : static_cast<std::size_t>(kPieceFrames) * layout.nChannels);
-  std::vector<float> floats(bFloat ? static_cast<std::size_t>(kPieceFrames) * layout.nChannels : 0);
-  for (std::int64_t i = 0; bOk && i < layout.nFrames; i += kPieceFrames) {
-    const int n = static_cast<int>(layout.nFrames - i < kPieceFrames ? layout.nFrames - i : kPieceFrames);
-    sf_count_t nWritten = 0;
-    if (bFloat) {
-      source.FillFloat(i, n, floats.data());
-      nWritten = sf_writef_float(pFile, floats.data(), n);
-    } else {
-      source.FillInt(i, n, ints.data());
-      nWritten = sf_writef_int(pFile, ints.data(), n);
+  {
+    // The samples are made a few pieces ahead while libsndfile encodes.
+    FramesAhead ahead(source, bFloat, layout.nChannels, layout.nFrames, kPieceFrames);
+    for (std::int64_t i = 0, k = 0; bOk && i < layout.nFrames; i += kPieceFrames, ++k) {
+      const int n = static_cast<int>(layout.nFrames - i < kPieceFrames ? layout.nFrames - i : kPieceFrames);
+      const sf_count_t nWritten =
+          bFloat ? sf_writef_float(pFile, ahead.Floats(k), n) : sf_writef_int(pFile, ahead.Ints(k), n);
+      bOk = nWritten == n;
     }
-    bOk = nWritten == n;
   }
   if (!bOk) sReason = buffered.Failed() ? std::strerror(buffered.Errno()) : sf_strerror(pFile);
   if ((sf_close(pFile) != 0 || !buffered.Drain()) && bOk) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <type_traits>
@@ -18,6 +19,7 @@
 #include "rhythm/SeamlessCo.h"
 #include "source/RandomSource.h"
 #include "tests/rhythm/AllocationCount.h"
+#include "threads/ThreadStart.h"
 
 namespace {
 
@@ -182,17 +184,21 @@ void ExpectStreamIsBatch(const std::vector<std::vector<T>>& in, ChannelLink eLin
       EXPECT_EQ(std::memcmp(&run.dSeam, &batch.dSeam, sizeof(double)), 0) << sWhere;
       EXPECT_EQ(run.iNextDraw, batch.iNextDraw) << sWhere;
     }
-    // Threads evaluating long stretches: the same values and sums.
-    for (const std::vector<int>& sizes : {std::vector<int>{kFrames}, std::vector<int>{10007, 300}}) {
-      Outputs values;
-      std::vector<double> sums;
-      const Run run = Streamed(in, eLink, iKind, sizes, &values, &sums, 4);
-      for (std::size_t ch = 0; ch < in.size(); ++ch) {
-        EXPECT_TRUE(SameBits(values[ch], wholeValues[ch])) << sCase << " threads, kind " << iKind << " ch " << ch;
-        EXPECT_EQ(std::memcmp(&sums[ch], &wholeSums[ch], sizeof(double)), 0) << sCase << " threads, kind " << iKind;
+    // Threads evaluating long stretches: the same values and sums, also when some or none of the
+    // threads start (-1: no limit).
+    for (const int nStarts : {-1, 0, 1})
+      for (const std::vector<int>& sizes : {std::vector<int>{kFrames}, std::vector<int>{10007, 300}}) {
+        Outputs values;
+        std::vector<double> sums;
+        std::unique_ptr<ThreadStartLimit> pLimit = nStarts < 0 ? nullptr : std::make_unique<ThreadStartLimit>(nStarts);
+        const Run run = Streamed(in, eLink, iKind, sizes, &values, &sums, 4);
+        const std::string sWhere = sCase + " threads, " + std::to_string(nStarts) + " starts, kind " + std::to_string(iKind);
+        for (std::size_t ch = 0; ch < in.size(); ++ch) {
+          EXPECT_TRUE(SameBits(values[ch], wholeValues[ch])) << sWhere << " ch " << ch;
+          EXPECT_EQ(std::memcmp(&sums[ch], &wholeSums[ch], sizeof(double)), 0) << sWhere;
+        }
+        EXPECT_EQ(run.iNextDraw, batch.iNextDraw);
       }
-      EXPECT_EQ(run.iNextDraw, batch.iNextDraw);
-    }
   }
 }
 

@@ -1,0 +1,67 @@
+#include "soundfile/FramesAhead.h"
+
+#include <system_error>
+
+FramesAhead::FramesAhead(FrameSource& source, bool bFloat, int nChannels, std::int64_t nFrames, int nPieceFrames)
+    : m_Source(source),
+      m_bFloat(bFloat),
+      m_nFrames(nFrames),
+      m_nPieceFrames(nPieceFrames),
+      m_nPieces((nFrames + nPieceFrames - 1) / nPieceFrames) {
+  const std::size_t nValues = static_cast<std::size_t>(nPieceFrames) * nChannels;
+  const int nSlots = m_nPieces > 1 ? kSlots : 1;
+  for (int s = 0; s < nSlots; ++s) (bFloat ? m_Floats[s].resize(nValues) : m_Ints[s].resize(nValues));
+  if (nSlots == 1) return;
+  try {
+    m_Helper = std::thread([this] { Run(); });
+  } catch (const std::system_error&) {  // the caller fills each piece as it takes it
+  }
+}
+
+FramesAhead::~FramesAhead() {
+  if (!m_Helper.joinable()) return;
+  {
+    const std::lock_guard<std::mutex> lock(m_Mutex);
+    m_bStop = true;
+  }
+  m_Changed.notify_all();
+  m_Helper.join();
+}
+
+void FramesAhead::Fill(std::int64_t k) {
+  const std::int64_t iFrame = k * m_nPieceFrames;
+  const int n = static_cast<int>(m_nFrames - iFrame < m_nPieceFrames ? m_nFrames - iFrame : m_nPieceFrames);
+  const int iSlot = static_cast<int>(k % kSlots);
+  if (m_bFloat)
+    m_Source.FillFloat(iFrame, n, m_Floats[iSlot].data());
+  else
+    m_Source.FillInt(iFrame, n, m_Ints[iSlot].data());
+}
+
+int FramesAhead::Take(std::int64_t k) {
+  if (!m_Helper.joinable()) {
+    Fill(k);
+    return static_cast<int>(k % kSlots);
+  }
+  std::unique_lock<std::mutex> lock(m_Mutex);
+  m_nTaken = k;
+  m_Changed.notify_all();
+  m_Changed.wait(lock, [&] { return m_nFilled > k; });
+  return static_cast<int>(k % kSlots);
+}
+
+void FramesAhead::Run() {
+  for (std::int64_t k = 0; k < m_nPieces; ++k) {
+    {
+      std::unique_lock<std::mutex> lock(m_Mutex);
+      m_Changed.wait(lock, [&] { return m_bStop || k < m_nTaken + kSlots; });
+      if (m_bStop) return;
+    }
+    Fill(k);
+    {
+      const std::lock_guard<std::mutex> lock(m_Mutex);
+      m_nFilled = k + 1;
+    }
+    m_Changed.notify_all();
+  }
+}
