@@ -1,0 +1,291 @@
+#include "cli/StreamedPasses.h"
+
+#include <algorithm>
+#include <string>
+
+#include "block/Block.h"
+#include "cli/ExitCode.h"
+#include "cli/RhythmResultFiles.h"
+#include "cli/SoundOutput.h"
+#include "cli/TConsoleProgressBar.h"
+#include "platform/TMessages.h"
+#include "rhythm/ApplyRhythmKernel.h"
+#include "rhythm/MeanResidue.h"
+#include "rhythm/RhythmCommand.h"
+#include "rhythm/RhythmParameters.h"
+#include "rhythm/RhythmStream.h"
+#include "rhythm/SeamlessCo.h"
+#include "soundfile/SoundFileWriter.h"
+
+namespace streamed {
+
+void SaySpoolFailure(const std::string& sFolder, const FileOutcome& outcome, bool bMade) {
+  Messages().FileErrorBox(bMade ? "Can not use the temporary file in " : "Can not create a temporary file in ",
+                          sFolder, outcome.sCause);
+}
+
+void SayNotFinite() { Messages().ErrorBox("the result is not finite (NaN or infinity); nothing was written."); }
+
+void SaySilent(std::int64_t k) {
+  Messages().ShowMessage("Pass " + std::to_string(k) + ": the result is all zeros; the sound is left as it was.");
+}
+
+bool MeanFreeValues::Next(int nFrames, float* const* ppOut, std::vector<float>* pPeaksBefore,
+                          std::vector<float>* pPeaksAfter) {
+  const std::size_t nChannels = m_Means.size();
+  m_Interleaved.resize(static_cast<std::size_t>(nFrames) * nChannels);
+  if (FileOutcome read = m_Spool.Read(m_Interleaved.data(), m_Interleaved.size()); !read) {
+    outcome = read;
+    return false;
+  }
+  for (std::size_t ch = 0; ch < nChannels; ++ch) {
+    float* p = ppOut[ch];
+    if (m_Residue[ch]) {
+      std::fill(p, p + nFrames, 0.0f);
+      continue;
+    }
+    for (int f = 0; f < nFrames; ++f) p[f] = m_Interleaved[f * nChannels + ch];
+    float fBefore = 0, fAfter = 0;
+    RemoveMean(p, nFrames, m_Means[ch], fBefore, fAfter);
+    if (pPeaksBefore) (*pPeaksBefore)[ch] = PeakWith((*pPeaksBefore)[ch], fBefore);
+    if (pPeaksAfter) (*pPeaksAfter)[ch] = PeakWith((*pPeaksAfter)[ch], fAfter);
+  }
+  return true;
+}
+
+namespace {
+
+class SpoolSource : public PassSource {
+ public:
+  explicit SpoolSource(SpooledPass pass)
+      : m_Pass(std::move(pass)), m_Values(*m_Pass.pSpool, m_Pass.means, m_Pass.residue),
+        m_Floats(static_cast<int>(m_Pass.means.size())) {}
+  bool Restart() override {
+    m_iAt = 0;
+    if (FileOutcome rewound = m_Pass.pSpool->Rewind(); !rewound) {
+      SaySpoolFailure(m_Pass.sFolder, rewound);
+      return false;
+    }
+    return true;
+  }
+  int Next(double* const* ppOut, int nMax) override {
+    const int n = static_cast<int>(std::min<std::int64_t>({nMax, kBlock, m_Pass.nFrames - m_iAt}));
+    if (n <= 0) return 0;
+    if (!m_Values.Next(n, m_Floats.pointers.data(), nullptr, nullptr)) {
+      m_bFailed = true;
+      return 0;
+    }
+    for (std::size_t ch = 0; ch < m_Pass.means.size(); ++ch)
+      std::copy(m_Floats.pointers[ch], m_Floats.pointers[ch] + n, ppOut[ch]);
+    m_iAt += n;
+    return n;
+  }
+  bool Finished() override {
+    if (m_bFailed) SaySpoolFailure(m_Pass.sFolder, m_Values.outcome);
+    return !m_bFailed;
+  }
+
+ private:
+  SpooledPass m_Pass;
+  MeanFreeValues m_Values;
+  Planar<float> m_Floats;
+  std::int64_t m_iAt = 0;
+  bool m_bFailed = false;
+};
+
+// The sound the source holds, scaled as the whole-sound route scales a kept sound: read twice, for its
+// peak and then for its samples.
+bool WriteKeptSound(const RhythmRun& run, const SeamlessCo& envelope, PassSource& source, int nChannels,
+                    std::int64_t nFrames) {
+  ResultPeak<double> peak;
+  Planar<double> block(nChannels);
+  if (!source.Restart()) return false;
+  for (int n; (n = source.Next(block.pointers.data(), kBlock)) > 0;)
+    for (int ch = 0; ch < nChannels; ++ch) peak.Add(block.pointers[ch], n);
+  if (!source.Finished()) return false;
+  ResultScale<double> scale(nChannels, peak, run.output, DitherSeed(run.settings));
+  if (!source.Restart()) return false;
+  bool bShort = false;
+  BlockFrames<double> frames(nChannels, scale, [&](int nWanted, double* const* ppOut) {
+    std::vector<double*> at(ppOut, ppOut + nChannels);
+    for (int nGot = 0; nGot < nWanted;) {
+      const int n = source.Next(at.data(), nWanted - nGot);
+      if (n <= 0) {
+        bShort = true;
+        for (int ch = 0; ch < nChannels; ++ch) std::fill(at[ch], at[ch] + (nWanted - nGot), 0.0);
+        break;
+      }
+      nGot += n;
+      for (double*& p : at) p += n;
+    }
+  });
+  if (!WriteRunFiles(run, envelope, [&](SafeFileWriter* pWriter, std::string& sReason) {
+        const int iRate = run.iInputRate;
+        const bool bOk = pWriter ? WriteSoundTo(*pWriter, run.output, iRate, nChannels, nFrames, frames, sReason)
+                                 : WriteSound("-", run.output, iRate, nChannels, nFrames, frames);
+        if (bShort && pWriter) sReason = "the input changed while it was read";
+        return bOk && !bShort;
+      }))
+    return false;
+  WarnClipped(scale.Clipped());
+  return true;
+}
+
+void ShowProgress(TConsoleProgressBar* pBar, std::int64_t nDone, std::int64_t nExpected, int iFrom, int iTo) {
+  if (!pBar || nExpected <= 0) return;
+  pBar->SetPosition(iFrom + static_cast<int>((iTo - iFrom) * std::min<std::int64_t>(nDone, nExpected) / nExpected));
+  pBar->Repaint();
+}
+
+}  // namespace
+
+std::unique_ptr<PassSource> SpooledSource(SpooledPass pass) { return std::make_unique<SpoolSource>(std::move(pass)); }
+
+template <class T>
+bool SpoolPass(const RhythmRun& run, SourceOf<T>& source, int nChannels, int iRate, std::int64_t nEachFrames,
+               SeamlessCo& envelope, std::int64_t nExpected, TConsoleProgressBar* pBar, SpooledPass& pass) {
+  RhythmStreamSetup setup;
+  setup.nChannels = nChannels;
+  setup.eLink = nEachFrames >= 0 ? ChannelLink::Each : ChannelLink::All;
+  setup.nFrames = nEachFrames;
+  setup.dFs = iRate;
+  double dModFreq = run.settings.fModFreq, dModBand = run.settings.fModBand;
+  const AskModulator answerFromOptions = [](double&, double&) { return true; };
+  Block modulator;
+  if (RhythmCommand::PrepareForStream(iRate, run.settings.input, dModFreq, dModBand, answerFromOptions, nullptr,
+                                      GeneratorSeeding::ContinueSequence, setup.params,
+                                      modulator) != RhythmOutcome::Done)
+    return false;
+  pass.pSpool = std::make_unique<ValueSpool>();
+  ValueSpool& spool = *pass.pSpool;
+  if (FileOutcome opened = spool.Open(pass.sFolder); !opened) {
+    SaySpoolFailure(pass.sFolder, opened, false);
+    return false;
+  }
+  if (!source.Restart()) return false;
+  RhythmStream<T> stream(setup, envelope, modulator);
+  Planar<T> in(nChannels, kPassBlock);
+  Planar<float> out(nChannels, kPassBlock);
+  std::vector<float> interleaved(static_cast<std::size_t>(kPassBlock) * nChannels);
+  // A block of the source's frames, as many as it has up to kPassBlock.
+  const auto fill = [&] {
+    std::vector<T*> at = in.pointers;
+    int nGot = 0;
+    for (int n; nGot < kPassBlock && (n = source.Next(at.data(), kPassBlock - nGot)) > 0;) {
+      nGot += n;
+      for (T*& p : at) p += n;
+    }
+    return nGot;
+  };
+  const auto spoolOut = [&](int n) {
+    for (int f = 0; f < n; ++f)
+      for (int ch = 0; ch < nChannels; ++ch)
+        interleaved[static_cast<std::size_t>(f) * nChannels + ch] = out.data[ch][f];
+    FileOutcome put = spool.Append(interleaved.data(), static_cast<std::size_t>(n) * nChannels);
+    if (!put) SaySpoolFailure(pass.sFolder, put);
+    return static_cast<bool>(put);
+  };
+  for (int nIn; (nIn = fill()) > 0;) {
+    if (!spoolOut(stream.Process(in.pointers.data(), nIn, out.pointers.data()))) return false;
+    ShowProgress(pBar, stream.FramesIn(), nExpected, 0, 900);
+  }
+  if (!source.Finished()) return false;
+  for (int nOut; (nOut = stream.Finish(out.pointers.data(), kPassBlock)) > 0;)
+    if (!spoolOut(nOut)) return false;
+  pass.nFrames = stream.FramesIn();
+  if (nEachFrames >= 0 && pass.nFrames != nEachFrames) {
+    Messages().FileErrorBox("Can not load ", run.sIn, "it changed while it was read");
+    return false;
+  }
+  envelope.SetSeam(stream.Seam());
+
+  std::vector<double> sums(nChannels);
+  pass.means.assign(nChannels, 0.0);
+  for (int ch = 0; ch < nChannels; ++ch) {
+    sums[ch] = stream.Sum(ch);
+    pass.means[ch] = sums[ch] / static_cast<double>(pass.nFrames);
+  }
+  pass.residue.assign(nChannels, false);
+  std::vector<float> peaksBefore(nChannels, 0.0f), peaksAfter(nChannels, 0.0f);
+  std::vector<ResultPeak<float>> peaks(nChannels);
+  if (FileOutcome rewound = spool.Rewind(); !rewound) {
+    SaySpoolFailure(pass.sFolder, rewound);
+    return false;
+  }
+  MeanFreeValues values(spool, pass.means, pass.residue);
+  for (std::int64_t i = 0; i < pass.nFrames; i += kBlock) {
+    const int n = static_cast<int>(std::min<std::int64_t>(kBlock, pass.nFrames - i));
+    if (!values.Next(n, out.pointers.data(), &peaksBefore, &peaksAfter)) {
+      SaySpoolFailure(pass.sFolder, values.outcome);
+      return false;
+    }
+    for (int ch = 0; ch < nChannels; ++ch) peaks[ch].Add(out.pointers[ch], n);
+    ShowProgress(pBar, i + n, pass.nFrames, 900, 1000);
+  }
+  if (pBar) pBar->SetPosition(0);
+  for (int ch = 0; ch < nChannels; ++ch) {
+    pass.residue[ch] = IsMeanResidue(sums[ch], peaksBefore[ch], peaksAfter[ch]);
+    if (pass.residue[ch]) continue;
+    if (!peaks[ch].bFinite) {
+      SayNotFinite();
+      return false;
+    }
+    pass.peak.tMax = std::max(pass.peak.tMax, peaks[ch].tMax);
+    pass.peak.tMin = std::min(pass.peak.tMin, peaks[ch].tMin);
+  }
+  return true;
+}
+
+template bool SpoolPass<double>(const RhythmRun&, SourceOf<double>&, int, int, std::int64_t, SeamlessCo&,
+                                std::int64_t, TConsoleProgressBar*, SpooledPass&);
+template bool SpoolPass<std::int16_t>(const RhythmRun&, SourceOf<std::int16_t>&, int, int, std::int64_t,
+                                      SeamlessCo&, std::int64_t, TConsoleProgressBar*, SpooledPass&);
+
+int RunFullResolutionPasses(RhythmRun& run, std::int64_t kFirst, std::unique_ptr<PassSource> pSource,
+                            int nChannels, int iRate, std::int64_t nEachFrames, std::int64_t nFrames,
+                            SeamlessCo& envelope, TConsoleProgressBar* pBar) {
+  for (std::int64_t k = kFirst; k <= run.settings.iPasses; ++k) {
+    if (pBar) {
+      pBar->SetLabel("rhythm " + std::to_string(k) + "/" + std::to_string(run.settings.iPasses));
+      pBar->SetMax(1000);
+    }
+    SpooledPass pass;
+    if (!SpoolPass(run, *pSource, nChannels, iRate, nEachFrames, envelope, nFrames, pBar, pass)) {
+      if (pBar) pBar->SetPosition(0);
+      return ecBadInput;
+    }
+    nFrames = pass.nFrames;
+    const ResultScale<float> check(nChannels, pass.peak, run.output, DitherSeed(run.settings));
+    if (!check.IsUsable()) {
+      SaySilent(k);
+      continue;
+    }
+    if (k < run.settings.iPasses) {
+      pSource = SpooledSource(std::move(pass));
+      continue;
+    }
+    // The last pass's values read back once more, the means removed, scaled and written.
+    ResultScale<float> scale(nChannels, pass.peak, run.output, DitherSeed(run.settings));
+    if (FileOutcome rewound = pass.pSpool->Rewind(); !rewound) {
+      SaySpoolFailure(pass.sFolder, rewound);
+      return ecBadInput;
+    }
+    MeanFreeValues values(*pass.pSpool, pass.means, pass.residue);
+    bool bReadFailed = false;
+    BlockFrames<float> frames(nChannels, scale, [&](int n, float* const* ppOut) {
+      if (!values.Next(n, ppOut, nullptr, nullptr)) bReadFailed = true;
+    });
+    if (!WriteRunFiles(run, envelope, [&](SafeFileWriter* pWriter, std::string& sReason) {
+          const bool bOk = pWriter ? WriteSoundTo(*pWriter, run.output, iRate, nChannels, nFrames, frames, sReason)
+                                   : WriteSound("-", run.output, iRate, nChannels, nFrames, frames);
+          if (bReadFailed && pWriter) sReason = values.outcome.sCause;
+          return bOk && !bReadFailed;
+        }))
+      return ecBadInput;
+    WarnClipped(scale.Clipped());
+    return ecOk;
+  }
+  return WriteKeptSound(run, envelope, *pSource, nChannels, nFrames) ? ecOk : ecBadInput;
+}
+
+}  // namespace streamed
