@@ -51,7 +51,6 @@ class FileSource : public PassSource {
 }  // namespace
 
 std::optional<int> RunRhythmStreamed(RhythmRun& run, const ChannelRequest& channel) {
-  if (run.sIn == "-") return std::nullopt;
   const char* pszPath = run.sIn.c_str();
   std::string sWaveCause;
   if (ForWaveReader(pszPath, channel, sWaveCause)) return std::nullopt;

@@ -1,0 +1,258 @@
+#include "cli/StreamedWindowRhythm.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "cli/ExitCode.h"
+#include "cli/OutputChoice.h"
+#include "cli/RhythmResultFiles.h"
+#include "cli/SoundFiles.h"
+#include "cli/SoundInput.h"
+#include "cli/SoundOutput.h"
+#include "cli/StreamedPasses.h"
+#include "cli/TConsoleProgressBar.h"
+#include "cli/WaveBlocks.h"
+#include "platform/SafeFileWriter.h"
+#include "platform/TMessages.h"
+#include "rhythm/SeamlessCo.h"
+#include "signal/WaveFile.h"
+#include "signal/WaveSignal.h"
+#include "soundfile/SoundFileWriter.h"
+#include "soundfile/SoundMetadata.h"
+
+namespace {
+
+using streamed::kBlock;
+using streamed::PassSource;
+using Samples16 = streamed::SourceOf<std::int16_t>;
+
+class WaveFileSource : public Samples16 {
+ public:
+  WaveFileSource(const char* pszPath, bool bSecondOfTwo) : m_pszPath(pszPath), m_bSecondOfTwo(bSecondOfTwo) {}
+  bool Restart() override {
+    m_pBlocks = std::make_unique<WaveBlocks>();
+    std::string sCause;
+    if (m_pBlocks->Open(m_pszPath, m_bSecondOfTwo, sCause)) return true;
+    Messages().FileErrorBox("Can not load ", m_pszPath, sCause);
+    return false;
+  }
+  int Next(std::int16_t* const* ppOut, int nMax) override { return m_pBlocks->Next(ppOut[0], nMax); }
+  bool Finished() override { return true; }
+
+ private:
+  const char* m_pszPath;
+  bool m_bSecondOfTwo;
+  std::unique_ptr<WaveBlocks> m_pBlocks;
+};
+
+// A window pass's 16-bit result, kept as values in a spool.
+class Spooled16 : public Samples16 {
+ public:
+  Spooled16(std::unique_ptr<ValueSpool> pSpool, std::string sFolder, std::int64_t nFrames)
+      : m_pSpool(std::move(pSpool)), m_sFolder(std::move(sFolder)), m_nFrames(nFrames), m_Values(kBlock) {}
+  bool Restart() override {
+    m_iAt = 0;
+    if (FileOutcome rewound = m_pSpool->Rewind(); !rewound) {
+      streamed::SaySpoolFailure(m_sFolder, rewound);
+      return false;
+    }
+    return true;
+  }
+  int Next(std::int16_t* const* ppOut, int nMax) override {
+    const int n = static_cast<int>(std::min<std::int64_t>({nMax, kBlock, m_nFrames - m_iAt}));
+    if (n <= 0 || m_bFailed) return 0;
+    if (m_failure = m_pSpool->Read(m_Values.data(), static_cast<std::size_t>(n)); !m_failure) {
+      m_bFailed = true;
+      return 0;
+    }
+    std::transform(m_Values.begin(), m_Values.begin() + n, ppOut[0],
+                   [](float v) { return static_cast<std::int16_t>(v); });
+    m_iAt += n;
+    return n;
+  }
+  bool Finished() override {
+    if (m_bFailed) streamed::SaySpoolFailure(m_sFolder, m_failure);
+    return !m_bFailed;
+  }
+
+ private:
+  std::unique_ptr<ValueSpool> m_pSpool;
+  std::string m_sFolder;
+  std::int64_t m_nFrames;
+  std::vector<float> m_Values;
+  std::int64_t m_iAt = 0;
+  bool m_bFailed = false;
+  FileOutcome m_failure;
+};
+
+// 16-bit samples as the doubles (integer values) the full-resolution passes take.
+class DoublesFrom16 : public PassSource {
+ public:
+  explicit DoublesFrom16(std::unique_ptr<Samples16> pSource) : m_pSource(std::move(pSource)), m_Block(kBlock) {}
+  bool Restart() override { return m_pSource->Restart(); }
+  int Next(double* const* ppOut, int nMax) override {
+    std::int16_t* p = m_Block.data();
+    const int n = m_pSource->Next(&p, std::min(nMax, kBlock));
+    std::copy(m_Block.begin(), m_Block.begin() + n, ppOut[0]);
+    return n;
+  }
+  bool Finished() override { return m_pSource->Finished(); }
+
+ private:
+  std::unique_ptr<Samples16> m_pSource;
+  std::vector<std::int16_t> m_Block;
+};
+
+// What the window's SetFromFloats makes of a pass's values: the peak becomes 32767, each value truncated
+// toward zero into 16 bits (the product of two floats is exact in double precision). The result is
+// spooled for the next pass or the output; null after a message.
+std::unique_ptr<Samples16> Scaled16(streamed::SpooledPass& pass, float fFactor) {
+  auto pOut = std::make_unique<ValueSpool>();
+  std::string sFolder;
+  if (FileOutcome opened = pOut->Open(sFolder); !opened) {
+    streamed::SaySpoolFailure(sFolder, opened, false);
+    return nullptr;
+  }
+  if (FileOutcome rewound = pass.pSpool->Rewind(); !rewound) {
+    streamed::SaySpoolFailure(pass.sFolder, rewound);
+    return nullptr;
+  }
+  streamed::MeanFreeValues values(*pass.pSpool, pass.means, pass.residue);
+  std::vector<float> block(kBlock);
+  float* p = block.data();
+  const double dFactor = fFactor;
+  for (std::int64_t i = 0; i < pass.nFrames; i += kBlock) {
+    const int n = static_cast<int>(std::min<std::int64_t>(kBlock, pass.nFrames - i));
+    if (!values.Next(n, &p, nullptr, nullptr)) {
+      streamed::SaySpoolFailure(pass.sFolder, values.outcome);
+      return nullptr;
+    }
+    for (int f = 0; f < n; ++f)
+      p[f] = static_cast<std::int16_t>(static_cast<std::int32_t>(static_cast<double>(p[f]) * dFactor));
+    if (FileOutcome put = pOut->Append(p, static_cast<std::size_t>(n)); !put) {
+      streamed::SaySpoolFailure(sFolder, put);
+      return nullptr;
+    }
+  }
+  return std::make_unique<Spooled16>(std::move(pOut), sFolder, pass.nFrames);
+}
+
+// The window's WAV file of the source's nFrames samples: its 44-byte header, then the samples.
+bool PutWindowWave(Samples16& source, int iRate, std::int64_t nFrames,
+                   const std::function<bool(const void*, std::size_t)>& fnPut, bool& bShort) {
+  WaveSignal format(nullptr);
+  format.SetMonoFormat(iRate);
+  unsigned char header[kWaveHeaderSize];
+  BuildWaveHeader(format.GetFormat(), static_cast<int>(nFrames), header);
+  if (!fnPut(header, sizeof header) || !source.Restart()) return false;
+  std::vector<std::int16_t> samples(kBlock);
+  std::vector<unsigned char> bytes(2 * static_cast<std::size_t>(kBlock));
+  std::int64_t nDone = 0;
+  for (std::int16_t* p = samples.data(); nDone < nFrames;) {
+    const int n = source.Next(&p, static_cast<int>(std::min<std::int64_t>(kBlock, nFrames - nDone)));
+    if (n <= 0) break;
+    for (int i = 0; i < n; ++i) {
+      const std::uint16_t v = static_cast<std::uint16_t>(samples[i]);
+      bytes[2 * i] = static_cast<unsigned char>(v);
+      bytes[2 * i + 1] = static_cast<unsigned char>(v >> 8);
+    }
+    if (!fnPut(bytes.data(), 2 * static_cast<std::size_t>(n))) return false;
+    nDone += n;
+  }
+  bShort = nDone < nFrames;
+  return source.Finished() && !bShort;
+}
+
+bool WriteWindowWave(const RhythmRun& run, const SeamlessCo& envelope, Samples16& source, int iRate,
+                     std::int64_t nFrames) {
+  return WriteRunFiles(run, envelope, [&](SafeFileWriter* pWriter, std::string& sReason) {
+    bool bShort = false;
+    if (pWriter) {
+      const bool bOk = PutWindowWave(
+          source, iRate, nFrames, [&](const void* p, std::size_t n) { return pWriter->Write(p, n); }, bShort);
+      if (bShort) sReason = "the input changed while it was read";
+      return bOk;
+    }
+    if (!StandardOutputIsOpen()) return false;
+    errno = 0;
+    const bool bOk = PutWindowWave(
+        source, iRate, nFrames,
+        [](const void* p, std::size_t n) {
+          std::cout.write(static_cast<const char*>(p), static_cast<std::streamsize>(n));
+          return static_cast<bool>(std::cout);
+        },
+        bShort);
+    if (bOk && std::cout.flush()) return true;
+    if (!bShort) ReportCannotCreateStandardOutput(FileOutcome::FromErrno(errno));
+    return false;
+  });
+}
+
+}  // namespace
+
+std::optional<int> RunRhythmStreamedWindow(RhythmRun& run, const ChannelRequest& channel) {
+  const char* pszPath = run.sIn.c_str();
+  std::string sWaveCause;
+  if (!ForWaveReader(pszPath, channel, sWaveCause)) return std::nullopt;
+  // The channel the dialog's answer keeps: the second of two when asked for, else the first.
+  const bool bSecondOfTwo = channel.iChannel == 1;
+  int iRate = 0;
+  std::int64_t nFrames = 0;
+  {
+    WaveBlocks probe;
+    std::string sCause;
+    if (!probe.Open(pszPath, bSecondOfTwo, sCause)) return std::nullopt;
+    iRate = probe.Rate();
+    nFrames = probe.Frames();
+  }
+  if (run.output.iRate != 0 && run.output.iRate != iRate) return std::nullopt;
+  if (run.output.sContainer == "opus" && !SoundFileWriter::IsOpusRate(iRate)) return std::nullopt;
+
+  SoundMetadata metadata;
+  std::string sUnread;
+  SoundMetadataIo::Read(pszPath, metadata, sUnread);
+  FollowInputDepth(DepthOfInput("pcm16"), run.output, run.settings.output);
+  run.iInputRate = iRate;
+  FollowInputRate(iRate, run.output);
+  run.output.pMetadata = &metadata;
+  if (!CheckSoundOutput(run.sOut, run.output, iRate, 1)) return ecBadInput;
+
+  SeamlessCo envelope(kEnvelopePoints, 0.5);
+  std::copy(run.settings.envelope.begin(), run.settings.envelope.end(), envelope.Data());
+  TConsoleProgressBar* pBar = TConsoleProgressBar::ForStderr();
+  // The window's passes on 16 bits, for as long as a 16-bit result at peak level is what the next pass or
+  // the output takes; a silent one leaves its source as it was.
+  const std::int64_t nPasses = run.settings.iPasses;
+  const std::int64_t nWindowPasses = run.output.eNormalize != Normalize::Peak ? 0
+                                     : run.output.IsWindowProgramWav()        ? nPasses
+                                                                              : nPasses - 1;
+  std::unique_ptr<Samples16> pSource = std::make_unique<WaveFileSource>(pszPath, bSecondOfTwo);
+  for (std::int64_t k = 1; k <= nWindowPasses; ++k) {
+    if (pBar) {
+      pBar->SetLabel("rhythm " + std::to_string(k) + "/" + std::to_string(nPasses));
+      pBar->SetMax(1000);
+    }
+    streamed::SpooledPass pass;
+    if (!streamed::SpoolPass(run, *pSource, 1, iRate, -1, envelope, nFrames, pBar, pass)) {
+      if (pBar) pBar->SetPosition(0);
+      return ecBadInput;
+    }
+    nFrames = pass.nFrames;
+    const float fPeak = pass.peak.Peak();
+    const float fFactor = 32767.0f / fPeak;
+    if (fPeak == 0.0f || !std::isfinite(fFactor)) {
+      streamed::SaySilent(k);
+      continue;
+    }
+    pSource = Scaled16(pass, fFactor);
+    if (!pSource) return ecBadInput;
+  }
+  if (nWindowPasses == nPasses) return WriteWindowWave(run, envelope, *pSource, iRate, nFrames) ? ecOk : ecBadInput;
+  return streamed::RunFullResolutionPasses(run, nWindowPasses + 1,
+                                           std::make_unique<DoublesFrom16>(std::move(pSource)), 1, iRate, -1,
+                                           nFrames, envelope, pBar);
+}
