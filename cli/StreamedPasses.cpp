@@ -5,6 +5,7 @@
 
 #include "block/Block.h"
 #include "cli/ExitCode.h"
+#include "cli/QuietRun.h"
 #include "cli/RhythmResultFiles.h"
 #include "cli/SoundOutput.h"
 #include "cli/TConsoleProgressBar.h"
@@ -27,7 +28,8 @@ void SaySpoolFailure(const std::string& sFolder, const FileOutcome& outcome, boo
 void SayNotFinite() { Messages().ErrorBox("the result is not finite (NaN or infinity); nothing was written."); }
 
 void SaySilent(std::int64_t k) {
-  Messages().ShowMessage("Pass " + std::to_string(k) + ": the result is all zeros; the sound is left as it was.");
+  if (!IsQuietRun())
+    Messages().ShowMessage("Pass " + std::to_string(k) + ": the result is all zeros; the sound is left as it was.");
 }
 
 bool MeanFreeValues::Next(int nFrames, float* const* ppOut, std::vector<float>* pPeaksBefore,
