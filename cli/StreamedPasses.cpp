@@ -98,7 +98,7 @@ class SpoolSource : public PassSource {
 // The sound the source holds, scaled as the whole-sound route scales a kept sound: read twice, for its
 // peak and then for its samples.
 bool WriteKeptSound(const RhythmRun& run, const SeamlessCo& envelope, PassSource& source, int nChannels,
-                    std::int64_t nFrames) {
+                    std::int64_t nFrames, TConsoleProgressBar* pBar) {
   ResultPeak<double> peak;
   Planar<double> block(nChannels);
   if (!source.Restart()) return false;
@@ -108,7 +108,10 @@ bool WriteKeptSound(const RhythmRun& run, const SeamlessCo& envelope, PassSource
   ResultScale<double> scale(nChannels, peak, run.output, DitherSeed(run.settings));
   if (!source.Restart()) return false;
   bool bShort = false;
+  std::int64_t nWritten = 0;
+  StartBar(pBar, "rhythm: writing");
   BlockFrames<double> frames(nChannels, scale, [&](int nWanted, double* const* ppOut) {
+    ShowProgress(pBar, nWritten += nWanted, nFrames);
     std::vector<double*> at(ppOut, ppOut + nChannels);
     for (int nGot = 0; nGot < nWanted;) {
       const int n = source.Next(at.data(), nWanted - nGot);
@@ -127,19 +130,30 @@ bool WriteKeptSound(const RhythmRun& run, const SeamlessCo& envelope, PassSource
                                  : WriteSound("-", run.output, iRate, nChannels, nFrames, frames);
         if (bShort && pWriter) sReason = "the input changed while it was read";
         return bOk && !bShort;
-      }))
+      })) {
+    if (pBar) pBar->SetPosition(0);
     return false;
+  }
+  if (pBar) pBar->SetPosition(0);
   WarnClipped(scale.Clipped());
   return true;
 }
 
+}  // namespace
+
 void ShowProgress(TConsoleProgressBar* pBar, std::int64_t nDone, std::int64_t nExpected, int iFrom, int iTo) {
   if (!pBar || nExpected <= 0) return;
-  pBar->SetPosition(iFrom + static_cast<int>((iTo - iFrom) * std::min<std::int64_t>(nDone, nExpected) / nExpected));
+  const int iAt = iFrom + static_cast<int>((iTo - iFrom) * std::min<std::int64_t>(nDone, nExpected) / nExpected);
+  if (iAt == pBar->Position()) return;  // drawn already
+  pBar->SetPosition(iAt);
   pBar->Repaint();
 }
 
-}  // namespace
+void StartBar(TConsoleProgressBar* pBar, const std::string& sLabel) {
+  if (!pBar) return;
+  pBar->SetLabel(sLabel);
+  pBar->SetMax(1000);
+}
 
 std::unique_ptr<PassSource> SpooledSource(SpooledPass pass) { return std::make_unique<SpoolSource>(std::move(pass)); }
 
@@ -247,10 +261,7 @@ int RunFullResolutionPasses(RhythmRun& run, std::int64_t kFirst, std::unique_ptr
                             int nChannels, int iRate, std::int64_t nEachFrames, std::int64_t nFrames,
                             SeamlessCo& envelope, TConsoleProgressBar* pBar) {
   for (std::int64_t k = kFirst; k <= run.settings.iPasses; ++k) {
-    if (pBar) {
-      pBar->SetLabel("rhythm " + std::to_string(k) + "/" + std::to_string(run.settings.iPasses));
-      pBar->SetMax(1000);
-    }
+    StartBar(pBar, "rhythm " + std::to_string(k) + "/" + std::to_string(run.settings.iPasses));
     SpooledPass pass;
     if (!SpoolPass(run, *pSource, nChannels, iRate, nEachFrames, envelope, nFrames, pBar, pass)) {
       if (pBar) pBar->SetPosition(0);
@@ -274,20 +285,24 @@ int RunFullResolutionPasses(RhythmRun& run, std::int64_t kFirst, std::unique_ptr
     }
     MeanFreeValues values(*pass.pSpool, pass.means, pass.residue);
     bool bReadFailed = false;
+    std::int64_t nWritten = 0;
+    StartBar(pBar, "rhythm: writing");
     BlockFrames<float> frames(nChannels, scale, [&](int n, float* const* ppOut) {
       if (!values.Next(n, ppOut, nullptr, nullptr)) bReadFailed = true;
+      ShowProgress(pBar, nWritten += n, nFrames);
     });
-    if (!WriteRunFiles(run, envelope, [&](SafeFileWriter* pWriter, std::string& sReason) {
-          const bool bOk = pWriter ? WriteSoundTo(*pWriter, run.output, iRate, nChannels, nFrames, frames, sReason)
-                                   : WriteSound("-", run.output, iRate, nChannels, nFrames, frames);
-          if (bReadFailed && pWriter) sReason = values.outcome.sCause;
-          return bOk && !bReadFailed;
-        }))
-      return ecBadInput;
+    const bool bWritten = WriteRunFiles(run, envelope, [&](SafeFileWriter* pWriter, std::string& sReason) {
+      const bool bOk = pWriter ? WriteSoundTo(*pWriter, run.output, iRate, nChannels, nFrames, frames, sReason)
+                               : WriteSound("-", run.output, iRate, nChannels, nFrames, frames);
+      if (bReadFailed && pWriter) sReason = values.outcome.sCause;
+      return bOk && !bReadFailed;
+    });
+    if (pBar) pBar->SetPosition(0);
+    if (!bWritten) return ecBadInput;
     WarnClipped(scale.Clipped());
     return ecOk;
   }
-  return WriteKeptSound(run, envelope, *pSource, nChannels, nFrames) ? ecOk : ecBadInput;
+  return WriteKeptSound(run, envelope, *pSource, nChannels, nFrames, pBar) ? ecOk : ecBadInput;
 }
 
 }  // namespace streamed

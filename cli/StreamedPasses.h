@@ -65,6 +65,12 @@ class BlockFrames : public FrameSource {
   Planar<T> m_Block;
 };
 
+// The bar on a terminal (pBar null otherwise): a phase of the run under its label, 0 to 1000; nDone of
+// nExpected frames done puts it from iFrom to iTo. Put back to 0, it is erased.
+void StartBar(TConsoleProgressBar* pBar, const std::string& sLabel);
+void ShowProgress(TConsoleProgressBar* pBar, std::int64_t nDone, std::int64_t nExpected, int iFrom = 0,
+                  int iTo = 1000);
+
 // The spool could not be made (bMade false), or written or read back.
 void SaySpoolFailure(const std::string& sFolder, const FileOutcome& outcome, bool bMade = true);
 void SayNotFinite();

@@ -110,7 +110,7 @@ class DoublesFrom16 : public PassSource {
 // What the window's SetFromFloats makes of a pass's values: the peak becomes 32767, each value truncated
 // toward zero into 16 bits (the product of two floats is exact in double precision). The result is
 // spooled for the next pass or the output; null after a message.
-std::unique_ptr<Samples16> Scaled16(streamed::SpooledPass& pass, float fFactor) {
+std::unique_ptr<Samples16> Scaled16(streamed::SpooledPass& pass, float fFactor, TConsoleProgressBar* pBar) {
   auto pOut = std::make_unique<ValueSpool>();
   std::string sFolder;
   if (FileOutcome opened = pOut->Open(sFolder); !opened) {
@@ -137,13 +137,15 @@ std::unique_ptr<Samples16> Scaled16(streamed::SpooledPass& pass, float fFactor) 
       streamed::SaySpoolFailure(sFolder, put);
       return nullptr;
     }
+    streamed::ShowProgress(pBar, i + n, pass.nFrames);
   }
   return std::make_unique<Spooled16>(std::move(pOut), sFolder, pass.nFrames);
 }
 
 // The window's WAV file of the source's nFrames samples: its 44-byte header, then the samples.
 bool PutWindowWave(Samples16& source, int iRate, std::int64_t nFrames,
-                   const std::function<bool(const void*, std::size_t)>& fnPut, bool& bShort) {
+                   const std::function<bool(const void*, std::size_t)>& fnPut, TConsoleProgressBar* pBar,
+                   bool& bShort) {
   WaveSignal format(nullptr);
   format.SetMonoFormat(iRate);
   unsigned char header[kWaveHeaderSize];
@@ -162,18 +164,20 @@ bool PutWindowWave(Samples16& source, int iRate, std::int64_t nFrames,
     }
     if (!fnPut(bytes.data(), 2 * static_cast<std::size_t>(n))) return false;
     nDone += n;
+    streamed::ShowProgress(pBar, nDone, nFrames);
   }
   bShort = nDone < nFrames;
   return source.Finished() && !bShort;
 }
 
 bool WriteWindowWave(const RhythmRun& run, const SeamlessCo& envelope, Samples16& source, int iRate,
-                     std::int64_t nFrames) {
-  return WriteRunFiles(run, envelope, [&](SafeFileWriter* pWriter, std::string& sReason) {
+                     std::int64_t nFrames, TConsoleProgressBar* pBar) {
+  streamed::StartBar(pBar, "rhythm: writing");
+  const bool bWritten = WriteRunFiles(run, envelope, [&](SafeFileWriter* pWriter, std::string& sReason) {
     bool bShort = false;
     if (pWriter) {
       const bool bOk = PutWindowWave(
-          source, iRate, nFrames, [&](const void* p, std::size_t n) { return pWriter->Write(p, n); }, bShort);
+          source, iRate, nFrames, [&](const void* p, std::size_t n) { return pWriter->Write(p, n); }, pBar, bShort);
       if (bShort) sReason = "the input changed while it was read";
       return bOk;
     }
@@ -185,11 +189,13 @@ bool WriteWindowWave(const RhythmRun& run, const SeamlessCo& envelope, Samples16
           std::cout.write(static_cast<const char*>(p), static_cast<std::streamsize>(n));
           return static_cast<bool>(std::cout);
         },
-        bShort);
+        pBar, bShort);
     if (bOk && std::cout.flush()) return true;
     if (!bShort) ReportCannotCreateStandardOutput(FileOutcome::FromErrno(errno));
     return false;
   });
+  if (pBar) pBar->SetPosition(0);
+  return bWritten;
 }
 
 }  // namespace
@@ -232,10 +238,8 @@ std::optional<int> RunRhythmStreamedWindow(RhythmRun& run, const ChannelRequest&
                                                                               : nPasses - 1;
   std::unique_ptr<Samples16> pSource = std::make_unique<WaveFileSource>(pszPath, bSecondOfTwo);
   for (std::int64_t k = 1; k <= nWindowPasses; ++k) {
-    if (pBar) {
-      pBar->SetLabel("rhythm " + std::to_string(k) + "/" + std::to_string(nPasses));
-      pBar->SetMax(1000);
-    }
+    const std::string sLabel = "rhythm " + std::to_string(k) + "/" + std::to_string(nPasses);
+    streamed::StartBar(pBar, sLabel);
     streamed::SpooledPass pass;
     if (!streamed::SpoolPass(run, *pSource, 1, iRate, -1, envelope, nFrames, pBar, pass)) {
       if (pBar) pBar->SetPosition(0);
@@ -248,10 +252,14 @@ std::optional<int> RunRhythmStreamedWindow(RhythmRun& run, const ChannelRequest&
       streamed::SaySilent(k);
       continue;
     }
-    pSource = Scaled16(pass, fFactor);
+    pSource.reset();  // its temporary file goes before the next is made
+    streamed::StartBar(pBar, sLabel + ": 16 bits");
+    pSource = Scaled16(pass, fFactor, pBar);
+    if (pBar) pBar->SetPosition(0);
     if (!pSource) return ecBadInput;
   }
-  if (nWindowPasses == nPasses) return WriteWindowWave(run, envelope, *pSource, iRate, nFrames) ? ecOk : ecBadInput;
+  if (nWindowPasses == nPasses)
+    return WriteWindowWave(run, envelope, *pSource, iRate, nFrames, pBar) ? ecOk : ecBadInput;
   return streamed::RunFullResolutionPasses(run, nWindowPasses + 1,
                                            std::make_unique<DoublesFrom16>(std::move(pSource)), 1, iRate, -1,
                                            nFrames, envelope, pBar);
