@@ -6,6 +6,7 @@
 #include "block/Block.h"
 #include "cli/ExitCode.h"
 #include "cli/QuietRun.h"
+#include "cli/ResampledSource.h"
 #include "cli/RhythmResultFiles.h"
 #include "cli/SoundOutput.h"
 #include "cli/TConsoleProgressBar.h"
@@ -57,7 +58,9 @@ bool MeanFreeValues::Next(int nFrames, float* const* ppOut, std::vector<float>* 
 
 namespace {
 
-class SpoolSource : public PassSource {
+// A pass's spooled values, their means removed, in T.
+template <class T>
+class SpoolSource : public SourceOf<T> {
  public:
   explicit SpoolSource(SpooledPass pass)
       : m_Pass(std::move(pass)), m_Values(*m_Pass.pSpool, m_Pass.means, m_Pass.residue),
@@ -70,7 +73,7 @@ class SpoolSource : public PassSource {
     }
     return true;
   }
-  int Next(double* const* ppOut, int nMax) override {
+  int Next(T* const* ppOut, int nMax) override {
     const int n = static_cast<int>(std::min<std::int64_t>({nMax, kBlock, m_Pass.nFrames - m_iAt}));
     if (n <= 0) return 0;
     if (!m_Values.Next(n, m_Floats.pointers.data(), nullptr, nullptr)) {
@@ -95,48 +98,50 @@ class SpoolSource : public PassSource {
   bool m_bFailed = false;
 };
 
-// The sound the source holds, scaled as the whole-sound route scales a kept sound: read twice, for its
-// peak and then for its samples.
-bool WriteKeptSound(const RhythmRun& run, const SeamlessCo& envelope, PassSource& source, int nChannels,
-                    std::int64_t nFrames, TConsoleProgressBar* pBar) {
-  ResultPeak<double> peak;
-  Planar<double> block(nChannels);
-  if (!source.Restart()) return false;
+enum class Written { Done, Silent, Failed };
+
+// The sound the source holds (nFrames at iRate), scaled as the whole-sound route scales its results: read
+// twice, for its peak and then for its samples. A sound that cannot be scaled is written as silence, or
+// left unwritten when bSilentUnwritten (Silent).
+template <class T>
+Written WriteSourceSound(const RhythmRun& run, const SeamlessCo& envelope, SourceOf<T>& source, int nChannels,
+                         std::int64_t nFrames, int iRate, bool bSilentUnwritten, TConsoleProgressBar* pBar) {
+  ResultPeak<T> peak;
+  Planar<T> block(nChannels);
+  if (!source.Restart()) return Written::Failed;
   for (int n; (n = source.Next(block.pointers.data(), kBlock)) > 0;)
     for (int ch = 0; ch < nChannels; ++ch) peak.Add(block.pointers[ch], n);
-  if (!source.Finished()) return false;
-  ResultScale<double> scale(nChannels, peak, run.output, DitherSeed(run.settings));
-  if (!source.Restart()) return false;
+  if (!source.Finished()) return Written::Failed;
+  ResultScale<T> scale(nChannels, peak, run.output, DitherSeed(run.settings));
+  if (bSilentUnwritten && !scale.IsUsable()) return Written::Silent;
+  if (!source.Restart()) return Written::Failed;
   bool bShort = false;
   std::int64_t nWritten = 0;
   StartBar(pBar, "rhythm: writing");
-  BlockFrames<double> frames(nChannels, scale, [&](int nWanted, double* const* ppOut) {
+  BlockFrames<T> frames(nChannels, scale, [&](int nWanted, T* const* ppOut) {
     ShowProgress(pBar, nWritten += nWanted, nFrames);
-    std::vector<double*> at(ppOut, ppOut + nChannels);
+    std::vector<T*> at(ppOut, ppOut + nChannels);
     for (int nGot = 0; nGot < nWanted;) {
       const int n = source.Next(at.data(), nWanted - nGot);
       if (n <= 0) {
         bShort = true;
-        for (int ch = 0; ch < nChannels; ++ch) std::fill(at[ch], at[ch] + (nWanted - nGot), 0.0);
+        for (int ch = 0; ch < nChannels; ++ch) std::fill(at[ch], at[ch] + (nWanted - nGot), T(0));
         break;
       }
       nGot += n;
-      for (double*& p : at) p += n;
+      for (T*& p : at) p += n;
     }
   });
-  if (!WriteRunFiles(run, envelope, [&](SafeFileWriter* pWriter, std::string& sReason) {
-        const int iRate = run.iInputRate;
-        const bool bOk = pWriter ? WriteSoundTo(*pWriter, run.output, iRate, nChannels, nFrames, frames, sReason)
-                                 : WriteSound("-", run.output, iRate, nChannels, nFrames, frames);
-        if (bShort && pWriter) sReason = "the input changed while it was read";
-        return bOk && !bShort;
-      })) {
-    if (pBar) pBar->SetPosition(0);
-    return false;
-  }
+  const bool bWritten = WriteRunFiles(run, envelope, [&](SafeFileWriter* pWriter, std::string& sReason) {
+    const bool bOk = pWriter ? WriteSoundTo(*pWriter, run.output, iRate, nChannels, nFrames, frames, sReason)
+                             : WriteSound("-", run.output, iRate, nChannels, nFrames, frames);
+    if (bShort && pWriter) sReason = "the input changed while it was read";
+    return bOk && !bShort;
+  });
   if (pBar) pBar->SetPosition(0);
+  if (!bWritten) return Written::Failed;
   WarnClipped(scale.Clipped());
-  return true;
+  return Written::Done;
 }
 
 }  // namespace
@@ -155,7 +160,9 @@ void StartBar(TConsoleProgressBar* pBar, const std::string& sLabel) {
   pBar->SetMax(1000);
 }
 
-std::unique_ptr<PassSource> SpooledSource(SpooledPass pass) { return std::make_unique<SpoolSource>(std::move(pass)); }
+std::unique_ptr<PassSource> SpooledSource(SpooledPass pass) {
+  return std::make_unique<SpoolSource<double>>(std::move(pass));
+}
 
 template <class T>
 bool SpoolPass(const RhythmRun& run, SourceOf<T>& source, int nChannels, int iRate, std::int64_t nEachFrames,
@@ -268,6 +275,16 @@ int RunFullResolutionPasses(RhythmRun& run, std::int64_t kFirst, std::unique_ptr
       return ecBadInput;
     }
     nFrames = pass.nFrames;
+    if (k == run.settings.iPasses && run.output.iRate != 0) {
+      // The last pass's values at the output's rate, whose peak is the one scaled.
+      SpoolSource<float> values(std::move(pass));
+      ResampledSource<float> resampled(values, nChannels, iRate, run.output.iRate, nFrames);
+      const Written eWritten = WriteSourceSound<float>(run, envelope, resampled, nChannels, resampled.Frames(),
+                                                       run.output.iRate, true, pBar);
+      if (eWritten != Written::Silent) return eWritten == Written::Done ? ecOk : ecBadInput;
+      SaySilent(k);
+      break;
+    }
     const ResultScale<float> check(nChannels, pass.peak, run.output, DitherSeed(run.settings));
     if (!check.IsUsable()) {
       SaySilent(k);
@@ -302,7 +319,15 @@ int RunFullResolutionPasses(RhythmRun& run, std::int64_t kFirst, std::unique_ptr
     WarnClipped(scale.Clipped());
     return ecOk;
   }
-  return WriteKeptSound(run, envelope, *pSource, nChannels, nFrames, pBar) ? ecOk : ecBadInput;
+  Written eWritten;
+  if (run.output.iRate != 0) {
+    ResampledSource<double> resampled(*pSource, nChannels, iRate, run.output.iRate, nFrames);
+    eWritten = WriteSourceSound<double>(run, envelope, resampled, nChannels, resampled.Frames(), run.output.iRate,
+                                        false, pBar);
+  } else {
+    eWritten = WriteSourceSound<double>(run, envelope, *pSource, nChannels, nFrames, iRate, false, pBar);
+  }
+  return eWritten == Written::Done ? ecOk : ecBadInput;
 }
 
 }  // namespace streamed

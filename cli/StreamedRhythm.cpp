@@ -12,7 +12,6 @@
 #include "cli/TConsoleProgressBar.h"
 #include "rhythm/SeamlessCo.h"
 #include "soundfile/SoundFileReader.h"
-#include "soundfile/SoundFileWriter.h"
 #include "soundfile/SoundMetadata.h"
 
 namespace {
@@ -70,8 +69,6 @@ std::optional<int> RunRhythmStreamed(RhythmRun& run, const ChannelRequest& chann
     Planar<double> in(nChannels);
     if (reader.Next(in.pointers.data(), kBlock) == 0) return std::nullopt;  // no sound: the other route says so
   }
-  if (run.output.iRate != 0 && run.output.iRate != iRate) return std::nullopt;
-  if (run.output.sContainer == "opus" && !SoundFileWriter::IsOpusRate(iRate)) return std::nullopt;
   // Each over several channels draws for channel 1 after the whole of channel 0: the length comes first.
   const bool bEach = nChannels > 1 && channel.eUse == ChannelUse::Each;
   SoundFileInfo described;
@@ -85,7 +82,10 @@ std::optional<int> RunRhythmStreamed(RhythmRun& run, const ChannelRequest& chann
   run.iInputRate = iRate;
   FollowInputRate(iRate, run.output);
   run.output.pMetadata = &metadata;
-  if (!CheckSoundOutput(run.sOut, run.output, iRate, nChannels)) return ecBadInput;
+  if (!CheckSoundOutput(run.sOut, run.output, run.output.iRate ? run.output.iRate : iRate, nChannels))
+    return ecBadInput;
+  // Cue points and loops stay on their samples.
+  if (run.output.iRate != 0) SoundMetadataIo::ScalePositions(metadata, static_cast<double>(run.output.iRate) / iRate);
 
   SeamlessCo envelope(kEnvelopePoints, 0.5);
   std::copy(run.settings.envelope.begin(), run.settings.envelope.end(), envelope.Data());

@@ -21,7 +21,6 @@
 #include "rhythm/SeamlessCo.h"
 #include "signal/WaveFile.h"
 #include "signal/WaveSignal.h"
-#include "soundfile/SoundFileWriter.h"
 #include "soundfile/SoundMetadata.h"
 
 namespace {
@@ -215,8 +214,6 @@ std::optional<int> RunRhythmStreamedWindow(RhythmRun& run, const ChannelRequest&
     iRate = probe.Rate();
     nFrames = probe.Frames();
   }
-  if (run.output.iRate != 0 && run.output.iRate != iRate) return std::nullopt;
-  if (run.output.sContainer == "opus" && !SoundFileWriter::IsOpusRate(iRate)) return std::nullopt;
 
   SoundMetadata metadata;
   std::string sUnread;
@@ -225,7 +222,9 @@ std::optional<int> RunRhythmStreamedWindow(RhythmRun& run, const ChannelRequest&
   run.iInputRate = iRate;
   FollowInputRate(iRate, run.output);
   run.output.pMetadata = &metadata;
-  if (!CheckSoundOutput(run.sOut, run.output, iRate, 1)) return ecBadInput;
+  if (!CheckSoundOutput(run.sOut, run.output, run.output.iRate ? run.output.iRate : iRate, 1)) return ecBadInput;
+  // Cue points and loops stay on their samples.
+  if (run.output.iRate != 0) SoundMetadataIo::ScalePositions(metadata, static_cast<double>(run.output.iRate) / iRate);
 
   SeamlessCo envelope(kEnvelopePoints, 0.5);
   std::copy(run.settings.envelope.begin(), run.settings.envelope.end(), envelope.Data());

@@ -360,9 +360,9 @@ std::string PatternWave(int n) {
 
 }  // namespace
 
-// An address-space limit (ulimit -v) too small for a run that holds its sound (one at a new rate), at the
-// default threads: the message and status 1, nothing written; the same run at the input's rate streams
-// within it. One that leaves room for the sound but for a few threads' stacks (each as
+// An address-space limit (ulimit -v) too small for a sound the run holds whole (a groove's loop), at the
+// default threads: the message and status 1, nothing written; the same run without the loop streams within
+// it. One that leaves room for the sound but for a few threads' stacks (each as
 // large as the stack limit) only: the pass runs with the threads it could start, to the same bytes.
 TEST(CliFailures, OutOfMemoryIsReportedAndMissingThreadsAreDoneWithout) {
   TempFolder folder;
@@ -376,7 +376,7 @@ TEST(CliFailures, OutOfMemoryIsReportedAndMissingThreadsAreDoneWithout) {
     };
   };
   const CliResult r =
-      RunCli({"rhythm", sTen, "-o", folder / "out.wav", "--seed", "1", "--rate", "48000"}, "", limits(150, 8));
+      RunCli({"rhythm", sTen, "-o", folder / "out.wav", "--seed", "1", "--groove", sTen}, "", limits(150, 8));
   EXPECT_EQ(r.iStatus, 1);
   EXPECT_EQ(r.sErr, "Error: not enough memory for the rhythm command; nothing was written.\n");
   EXPECT_EQ(folder.Names(), (std::vector<std::string>{"minute.wav", "ten-minutes.wav"}));
