@@ -164,6 +164,10 @@ std::unique_ptr<PassSource> SpooledSource(SpooledPass pass) {
   return std::make_unique<SpoolSource<double>>(std::move(pass));
 }
 
+std::unique_ptr<SourceOf<float>> SpooledValues(SpooledPass pass) {
+  return std::make_unique<SpoolSource<float>>(std::move(pass));
+}
+
 template <class T>
 bool SpoolPass(const RhythmRun& run, SourceOf<T>& source, int nChannels, int iRate, std::int64_t nEachFrames,
                SeamlessCo& envelope, std::int64_t nExpected, TConsoleProgressBar* pBar, SpooledPass& pass) {

@@ -118,6 +118,8 @@ struct SpooledPass {
 // An earlier pass's values with their means removed, at full resolution, as the whole-sound route keeps
 // them between passes.
 std::unique_ptr<PassSource> SpooledSource(SpooledPass pass);
+// The same values in single precision, as the pass gave them.
+std::unique_ptr<SourceOf<float>> SpooledValues(SpooledPass pass);
 
 // One pass over the source (nEachFrames: the length, for channels each on their own; -1 for linked), the
 // stream's values spooled, then read back for each channel's mean, its peaks before and after the mean's

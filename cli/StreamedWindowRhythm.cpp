@@ -48,46 +48,6 @@ class WaveFileSource : public Samples16 {
   std::unique_ptr<WaveBlocks> m_pBlocks;
 };
 
-// A window pass's 16-bit result, kept as values in a spool.
-class Spooled16 : public Samples16 {
- public:
-  Spooled16(std::unique_ptr<ValueSpool> pSpool, std::string sFolder, std::int64_t nFrames)
-      : m_pSpool(std::move(pSpool)), m_sFolder(std::move(sFolder)), m_nFrames(nFrames), m_Values(kBlock) {}
-  bool Restart() override {
-    m_iAt = 0;
-    if (FileOutcome rewound = m_pSpool->Rewind(); !rewound) {
-      streamed::SaySpoolFailure(m_sFolder, rewound);
-      return false;
-    }
-    return true;
-  }
-  int Next(std::int16_t* const* ppOut, int nMax) override {
-    const int n = static_cast<int>(std::min<std::int64_t>({nMax, kBlock, m_nFrames - m_iAt}));
-    if (n <= 0 || m_bFailed) return 0;
-    if (m_failure = m_pSpool->Read(m_Values.data(), static_cast<std::size_t>(n)); !m_failure) {
-      m_bFailed = true;
-      return 0;
-    }
-    std::transform(m_Values.begin(), m_Values.begin() + n, ppOut[0],
-                   [](float v) { return static_cast<std::int16_t>(v); });
-    m_iAt += n;
-    return n;
-  }
-  bool Finished() override {
-    if (m_bFailed) streamed::SaySpoolFailure(m_sFolder, m_failure);
-    return !m_bFailed;
-  }
-
- private:
-  std::unique_ptr<ValueSpool> m_pSpool;
-  std::string m_sFolder;
-  std::int64_t m_nFrames;
-  std::vector<float> m_Values;
-  std::int64_t m_iAt = 0;
-  bool m_bFailed = false;
-  FileOutcome m_failure;
-};
-
 // 16-bit samples as the doubles (integer values) the full-resolution passes take.
 class DoublesFrom16 : public PassSource {
  public:
@@ -106,40 +66,29 @@ class DoublesFrom16 : public PassSource {
   std::vector<std::int16_t> m_Block;
 };
 
-// What the window's SetFromFloats makes of a pass's values: the peak becomes 32767, each value truncated
-// toward zero into 16 bits (the product of two floats is exact in double precision). The result is
-// spooled for the next pass or the output; null after a message.
-std::unique_ptr<Samples16> Scaled16(streamed::SpooledPass& pass, float fFactor, TConsoleProgressBar* pBar) {
-  auto pOut = std::make_unique<ValueSpool>();
-  std::string sFolder;
-  if (FileOutcome opened = pOut->Open(sFolder); !opened) {
-    streamed::SaySpoolFailure(sFolder, opened, false);
-    return nullptr;
+// What the window's SetFromFloats makes of a pass's values, worked out as they are read back: the peak
+// becomes 32767, each value truncated toward zero into 16 bits (the product of two floats is exact in
+// double precision).
+class Scaled16 : public Samples16 {
+ public:
+  Scaled16(streamed::SpooledPass pass, float fFactor)
+      : m_pValues(streamed::SpooledValues(std::move(pass))), m_dFactor(fFactor), m_Block(kBlock) {}
+  bool Restart() override { return m_pValues->Restart(); }
+  int Next(std::int16_t* const* ppOut, int nMax) override {
+    float* p = m_Block.data();
+    const int n = m_pValues->Next(&p, std::min(nMax, kBlock));
+    std::int16_t* q = ppOut[0];
+    for (int i = 0; i < n; ++i)
+      q[i] = static_cast<std::int16_t>(static_cast<std::int32_t>(static_cast<double>(p[i]) * m_dFactor));
+    return n;
   }
-  if (FileOutcome rewound = pass.pSpool->Rewind(); !rewound) {
-    streamed::SaySpoolFailure(pass.sFolder, rewound);
-    return nullptr;
-  }
-  streamed::MeanFreeValues values(*pass.pSpool, pass.means, pass.residue);
-  std::vector<float> block(kBlock);
-  float* p = block.data();
-  const double dFactor = fFactor;
-  for (std::int64_t i = 0; i < pass.nFrames; i += kBlock) {
-    const int n = static_cast<int>(std::min<std::int64_t>(kBlock, pass.nFrames - i));
-    if (!values.Next(n, &p, nullptr, nullptr)) {
-      streamed::SaySpoolFailure(pass.sFolder, values.outcome);
-      return nullptr;
-    }
-    for (int f = 0; f < n; ++f)
-      p[f] = static_cast<std::int16_t>(static_cast<std::int32_t>(static_cast<double>(p[f]) * dFactor));
-    if (FileOutcome put = pOut->Append(p, static_cast<std::size_t>(n)); !put) {
-      streamed::SaySpoolFailure(sFolder, put);
-      return nullptr;
-    }
-    streamed::ShowProgress(pBar, i + n, pass.nFrames);
-  }
-  return std::make_unique<Spooled16>(std::move(pOut), sFolder, pass.nFrames);
-}
+  bool Finished() override { return m_pValues->Finished(); }
+
+ private:
+  std::unique_ptr<streamed::SourceOf<float>> m_pValues;
+  double m_dFactor;
+  std::vector<float> m_Block;
+};
 
 // The window's WAV file of the source's nFrames samples: its 44-byte header, then the samples.
 bool PutWindowWave(Samples16& source, int iRate, std::int64_t nFrames,
@@ -251,11 +200,7 @@ std::optional<int> RunRhythmStreamedWindow(RhythmRun& run, const ChannelRequest&
       streamed::SaySilent(k);
       continue;
     }
-    pSource.reset();  // its temporary file goes before the next is made
-    streamed::StartBar(pBar, sLabel + ": 16 bits");
-    pSource = Scaled16(pass, fFactor, pBar);
-    if (pBar) pBar->SetPosition(0);
-    if (!pSource) return ecBadInput;
+    pSource = std::make_unique<Scaled16>(std::move(pass), fFactor);
   }
   if (nWindowPasses == nPasses)
     return WriteWindowWave(run, envelope, *pSource, iRate, nFrames, pBar) ? ecOk : ecBadInput;
