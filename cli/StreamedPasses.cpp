@@ -1,6 +1,7 @@
 #include "cli/StreamedPasses.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "block/Block.h"
@@ -33,8 +34,7 @@ void SaySilent(std::int64_t k) {
     Messages().ShowMessage("Pass " + std::to_string(k) + ": the result is all zeros; the sound is left as it was.");
 }
 
-bool MeanFreeValues::Next(int nFrames, float* const* ppOut, std::vector<float>* pPeaksBefore,
-                          std::vector<float>* pPeaksAfter) {
+bool MeanFreeValues::Next(int nFrames, float* const* ppOut) {
   const std::size_t nChannels = m_Means.size();
   m_Interleaved.resize(static_cast<std::size_t>(nFrames) * nChannels);
   if (FileOutcome read = m_Spool.Read(m_Interleaved.data(), m_Interleaved.size()); !read) {
@@ -50,8 +50,6 @@ bool MeanFreeValues::Next(int nFrames, float* const* ppOut, std::vector<float>* 
     for (int f = 0; f < nFrames; ++f) p[f] = m_Interleaved[f * nChannels + ch];
     float fBefore = 0, fAfter = 0;
     RemoveMean(p, nFrames, m_Means[ch], fBefore, fAfter);
-    if (pPeaksBefore) (*pPeaksBefore)[ch] = PeakWith((*pPeaksBefore)[ch], fBefore);
-    if (pPeaksAfter) (*pPeaksAfter)[ch] = PeakWith((*pPeaksAfter)[ch], fAfter);
   }
   return true;
 }
@@ -76,7 +74,7 @@ class SpoolSource : public SourceOf<T> {
   int Next(T* const* ppOut, int nMax) override {
     const int n = static_cast<int>(std::min<std::int64_t>({nMax, kBlock, m_Pass.nFrames - m_iAt}));
     if (n <= 0) return 0;
-    if (!m_Values.Next(n, m_Floats.pointers.data(), nullptr, nullptr)) {
+    if (!m_Values.Next(n, m_Floats.pointers.data())) {
       m_bFailed = true;
       return 0;
     }
@@ -191,33 +189,50 @@ bool SpoolPass(const RhythmRun& run, SourceOf<T>& source, int nChannels, int iRa
   }
   if (!source.Restart()) return false;
   RhythmStream<T> stream(setup, envelope, modulator);
-  Planar<T> in(nChannels, kPassBlock);
-  Planar<float> out(nChannels, kPassBlock);
-  std::vector<float> interleaved(static_cast<std::size_t>(kPassBlock) * nChannels);
-  // A block of the source's frames, as many as it has up to kPassBlock.
+  const int nBlock = PassBlockFrames(nChannels);
+  Planar<T> in(nChannels, nBlock);
+  Planar<float> out(nChannels, nBlock);
+  std::vector<float> interleaved(static_cast<std::size_t>(nBlock) * nChannels);
+  // A block of the source's frames, as many as it has up to nBlock.
   const auto fill = [&] {
     std::vector<T*> at = in.pointers;
     int nGot = 0;
-    for (int n; nGot < kPassBlock && (n = source.Next(at.data(), kPassBlock - nGot)) > 0;) {
+    for (int n; nGot < nBlock && (n = source.Next(at.data(), nBlock - nGot)) > 0;) {
       nGot += n;
       for (T*& p : at) p += n;
     }
     return nGot;
   };
+  // Each channel's extremes and whether it holds a NaN: the mean's removal rounds (double) v - mean to
+  // single precision, which keeps the order of the values, so the peaks after it are those of the
+  // extremes after it.
+  std::vector<float> highest(nChannels, -INFINITY), lowest(nChannels, INFINITY);
+  std::vector<bool> holdsNaN(nChannels, false);
   const auto spoolOut = [&](int n) {
-    for (int f = 0; f < n; ++f)
-      for (int ch = 0; ch < nChannels; ++ch)
-        interleaved[static_cast<std::size_t>(f) * nChannels + ch] = out.data[ch][f];
+    for (int ch = 0; ch < nChannels; ++ch) {
+      const float* p = out.data[ch].data();
+      float fHigh = highest[ch], fLow = lowest[ch];
+      bool bNaN = false;
+      for (int f = 0; f < n; ++f) {
+        fHigh = p[f] > fHigh ? p[f] : fHigh;
+        fLow = p[f] < fLow ? p[f] : fLow;
+        bNaN |= p[f] != p[f];
+      }
+      highest[ch] = fHigh;
+      lowest[ch] = fLow;
+      if (bNaN) holdsNaN[ch] = true;
+      for (int f = 0; f < n; ++f) interleaved[static_cast<std::size_t>(f) * nChannels + ch] = p[f];
+    }
     FileOutcome put = spool.Append(interleaved.data(), static_cast<std::size_t>(n) * nChannels);
     if (!put) SaySpoolFailure(pass.sFolder, put);
     return static_cast<bool>(put);
   };
   for (int nIn; (nIn = fill()) > 0;) {
     if (!spoolOut(stream.Process(in.pointers.data(), nIn, out.pointers.data()))) return false;
-    ShowProgress(pBar, stream.FramesIn(), nExpected, 0, 900);
+    ShowProgress(pBar, stream.FramesIn(), nExpected);
   }
   if (!source.Finished()) return false;
-  for (int nOut; (nOut = stream.Finish(out.pointers.data(), kPassBlock)) > 0;)
+  for (int nOut; (nOut = stream.Finish(out.pointers.data(), nBlock)) > 0;)
     if (!spoolOut(nOut)) return false;
   pass.nFrames = stream.FramesIn();
   if (nEachFrames >= 0 && pass.nFrames != nEachFrames) {
@@ -233,32 +248,26 @@ bool SpoolPass(const RhythmRun& run, SourceOf<T>& source, int nChannels, int iRa
     pass.means[ch] = sums[ch] / static_cast<double>(pass.nFrames);
   }
   pass.residue.assign(nChannels, false);
-  std::vector<float> peaksBefore(nChannels, 0.0f), peaksAfter(nChannels, 0.0f);
-  std::vector<ResultPeak<float>> peaks(nChannels);
-  if (FileOutcome rewound = spool.Rewind(); !rewound) {
+  if (FileOutcome rewound = spool.Rewind(); !rewound) {  // the writing ends here
     SaySpoolFailure(pass.sFolder, rewound);
     return false;
   }
-  MeanFreeValues values(spool, pass.means, pass.residue);
-  for (std::int64_t i = 0; i < pass.nFrames; i += kBlock) {
-    const int n = static_cast<int>(std::min<std::int64_t>(kBlock, pass.nFrames - i));
-    if (!values.Next(n, out.pointers.data(), &peaksBefore, &peaksAfter)) {
-      SaySpoolFailure(pass.sFolder, values.outcome);
-      return false;
-    }
-    for (int ch = 0; ch < nChannels; ++ch) peaks[ch].Add(out.pointers[ch], n);
-    ShowProgress(pBar, i + n, pass.nFrames, 900, 1000);
-  }
   if (pBar) pBar->SetPosition(0);
   for (int ch = 0; ch < nChannels; ++ch) {
-    pass.residue[ch] = IsMeanResidue(sums[ch], peaksBefore[ch], peaksAfter[ch]);
+    // The extremes after the mean's removal, rounded as RemoveMean rounds every value.
+    float after[2] = {highest[ch], lowest[ch]};
+    float fUnused0 = 0, fUnused1 = 0;
+    RemoveMean(after, 2, pass.means[ch], fUnused0, fUnused1);
+    const float fPeakBefore = PeakWith(PeakWith(0.0f, highest[ch]), lowest[ch]);
+    const float fPeakAfter = PeakWith(PeakWith(0.0f, after[0]), after[1]);
+    pass.residue[ch] = IsMeanResidue(sums[ch], fPeakBefore, fPeakAfter);
     if (pass.residue[ch]) continue;
-    if (!peaks[ch].bFinite) {
+    if (holdsNaN[ch] || !std::isfinite(after[0]) || !std::isfinite(after[1])) {
       SayNotFinite();
       return false;
     }
-    pass.peak.tMax = std::max(pass.peak.tMax, peaks[ch].tMax);
-    pass.peak.tMin = std::min(pass.peak.tMin, peaks[ch].tMin);
+    pass.peak.tMax = std::max(pass.peak.tMax, after[0]);
+    pass.peak.tMin = std::min(pass.peak.tMin, after[1]);
   }
   return true;
 }
@@ -309,7 +318,7 @@ int RunFullResolutionPasses(RhythmRun& run, std::int64_t kFirst, std::unique_ptr
     std::int64_t nWritten = 0;
     StartBar(pBar, "rhythm: writing");
     BlockFrames<float> frames(nChannels, scale, [&](int n, float* const* ppOut) {
-      if (!values.Next(n, ppOut, nullptr, nullptr)) bReadFailed = true;
+      if (!values.Next(n, ppOut)) bReadFailed = true;
       ShowProgress(pBar, nWritten += n, nFrames);
     });
     const bool bWritten = WriteRunFiles(run, envelope, [&](SafeFileWriter* pWriter, std::string& sReason) {

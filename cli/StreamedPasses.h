@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,8 +20,9 @@ class TConsoleProgressBar;
 namespace streamed {
 
 constexpr int kBlock = 1 << 14;
-// The stream's blocks: long enough that its threads, started for each, have slices to share.
-constexpr int kPassBlock = 1 << 18;
+// The stream's blocks of frames: long enough that its threads, started for each, have slices to share,
+// 16 MB in all with the values they give.
+inline int PassBlockFrames(int nChannels) { return std::max(1 << 18, (1 << 20) / nChannels); }
 
 // Planar blocks of nChannels channels.
 template <class T>
@@ -82,7 +84,7 @@ class MeanFreeValues {
  public:
   MeanFreeValues(ValueSpool& spool, const std::vector<double>& means, const std::vector<bool>& residue)
       : m_Spool(spool), m_Means(means), m_Residue(residue), m_Interleaved(kBlock * means.size()) {}
-  bool Next(int nFrames, float* const* ppOut, std::vector<float>* pPeaksBefore, std::vector<float>* pPeaksAfter);
+  bool Next(int nFrames, float* const* ppOut);
   FileOutcome outcome;
 
  private:
@@ -122,9 +124,9 @@ std::unique_ptr<PassSource> SpooledSource(SpooledPass pass);
 std::unique_ptr<SourceOf<float>> SpooledValues(SpooledPass pass);
 
 // One pass over the source (nEachFrames: the length, for channels each on their own; -1 for linked), the
-// stream's values spooled, then read back for each channel's mean, its peaks before and after the mean's
-// removal, and the output's peak. False after a message. The bar (on a terminal only) runs over the
-// reading of the source to 90 % of nExpected frames, then over the reading back.
+// stream's values spooled, with each channel's mean, its peaks before and after the mean's removal and
+// the output's peak, found as they go by. False after a message. The bar (on a terminal only) runs over
+// the reading of nExpected frames.
 template <class T>
 bool SpoolPass(const RhythmRun& run, SourceOf<T>& source, int nChannels, int iRate, std::int64_t nEachFrames,
                SeamlessCo& envelope, std::int64_t nExpected, TConsoleProgressBar* pBar, SpooledPass& pass);
