@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <type_traits>
 
 #include "block/Block.h"
 #include "cli/ExitCode.h"
@@ -36,8 +37,13 @@ void SaySilent(std::int64_t k) {
 
 bool MeanFreeValues::Next(int nFrames, float* const* ppOut) {
   const std::size_t nChannels = m_Means.size();
-  m_Interleaved.resize(static_cast<std::size_t>(nFrames) * nChannels);
-  if (FileOutcome read = m_Spool.Read(m_Interleaved.data(), m_Interleaved.size()); !read) {
+  // One channel's values are read into place; more are read interleaved, then parted.
+  float* pRead = ppOut[0];
+  if (nChannels > 1) {
+    m_Interleaved.resize(static_cast<std::size_t>(nFrames) * nChannels);
+    pRead = m_Interleaved.data();
+  }
+  if (FileOutcome read = m_Spool.Read(pRead, static_cast<std::size_t>(nFrames) * nChannels); !read) {
     outcome = read;
     return false;
   }
@@ -47,7 +53,8 @@ bool MeanFreeValues::Next(int nFrames, float* const* ppOut) {
       std::fill(p, p + nFrames, 0.0f);
       continue;
     }
-    for (int f = 0; f < nFrames; ++f) p[f] = m_Interleaved[f * nChannels + ch];
+    if (nChannels > 1)
+      for (int f = 0; f < nFrames; ++f) p[f] = m_Interleaved[f * nChannels + ch];
     float fBefore = 0, fAfter = 0;
     RemoveMean(p, nFrames, m_Means[ch], fBefore, fAfter);
   }
@@ -74,12 +81,19 @@ class SpoolSource : public SourceOf<T> {
   int Next(T* const* ppOut, int nMax) override {
     const int n = static_cast<int>(std::min<std::int64_t>({nMax, kBlock, m_Pass.nFrames - m_iAt}));
     if (n <= 0) return 0;
-    if (!m_Values.Next(n, m_Floats.pointers.data())) {
-      m_bFailed = true;
-      return 0;
+    if constexpr (std::is_same_v<T, float>) {
+      if (!m_Values.Next(n, ppOut)) {
+        m_bFailed = true;
+        return 0;
+      }
+    } else {
+      if (!m_Values.Next(n, m_Floats.pointers.data())) {
+        m_bFailed = true;
+        return 0;
+      }
+      for (std::size_t ch = 0; ch < m_Pass.means.size(); ++ch)
+        std::copy(m_Floats.pointers[ch], m_Floats.pointers[ch] + n, ppOut[ch]);
     }
-    for (std::size_t ch = 0; ch < m_Pass.means.size(); ++ch)
-      std::copy(m_Floats.pointers[ch], m_Floats.pointers[ch] + n, ppOut[ch]);
     m_iAt += n;
     return n;
   }
@@ -192,7 +206,7 @@ bool SpoolPass(const RhythmRun& run, SourceOf<T>& source, int nChannels, int iRa
   const int nBlock = PassBlockFrames(nChannels);
   Planar<T> in(nChannels, nBlock);
   Planar<float> out(nChannels, nBlock);
-  std::vector<float> interleaved(static_cast<std::size_t>(nBlock) * nChannels);
+  std::vector<float> interleaved(nChannels > 1 ? static_cast<std::size_t>(nBlock) * nChannels : 0);
   // A block of the source's frames, as many as it has up to nBlock.
   const auto fill = [&] {
     std::vector<T*> at = in.pointers;
@@ -221,9 +235,11 @@ bool SpoolPass(const RhythmRun& run, SourceOf<T>& source, int nChannels, int iRa
       highest[ch] = fHigh;
       lowest[ch] = fLow;
       if (bNaN) holdsNaN[ch] = true;
-      for (int f = 0; f < n; ++f) interleaved[static_cast<std::size_t>(f) * nChannels + ch] = p[f];
+      if (nChannels > 1)
+        for (int f = 0; f < n; ++f) interleaved[static_cast<std::size_t>(f) * nChannels + ch] = p[f];
     }
-    FileOutcome put = spool.Append(interleaved.data(), static_cast<std::size_t>(n) * nChannels);
+    FileOutcome put =
+        spool.Append(nChannels > 1 ? interleaved.data() : out.data[0].data(), static_cast<std::size_t>(n) * nChannels);
     if (!put) SaySpoolFailure(pass.sFolder, put);
     return static_cast<bool>(put);
   };

@@ -1,6 +1,7 @@
 #include "cli/StreamedWindowRhythm.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <iostream>
@@ -105,12 +106,16 @@ bool PutWindowWave(Samples16& source, int iRate, std::int64_t nFrames,
   for (std::int16_t* p = samples.data(); nDone < nFrames;) {
     const int n = source.Next(&p, static_cast<int>(std::min<std::int64_t>(kBlock, nFrames - nDone)));
     if (n <= 0) break;
-    for (int i = 0; i < n; ++i) {
-      const std::uint16_t v = static_cast<std::uint16_t>(samples[i]);
-      bytes[2 * i] = static_cast<unsigned char>(v);
-      bytes[2 * i + 1] = static_cast<unsigned char>(v >> 8);
+    const void* pBytes = samples.data();  // little-endian already, as the file has them
+    if constexpr (std::endian::native != std::endian::little) {
+      for (int i = 0; i < n; ++i) {
+        const std::uint16_t v = static_cast<std::uint16_t>(samples[i]);
+        bytes[2 * i] = static_cast<unsigned char>(v);
+        bytes[2 * i + 1] = static_cast<unsigned char>(v >> 8);
+      }
+      pBytes = bytes.data();
     }
-    if (!fnPut(bytes.data(), 2 * static_cast<std::size_t>(n))) return false;
+    if (!fnPut(pBytes, 2 * static_cast<std::size_t>(n))) return false;
     nDone += n;
     streamed::ShowProgress(pBar, nDone, nFrames);
   }
