@@ -83,7 +83,8 @@ const char* const kRhythmUsage =
     "                          result has, 32768 being the input's full scale (clipped samples counted)\n"
     "  --dither                triangular dither of 1 LSB before rounding to an integer depth (seeded\n"
     "                          from --seed, without touching the rhythm's draws); else truncation\n"
-    "  -q | --quiet            no progress bar, no warnings or notes (errors are still said)\n"
+    "  --quiet                 no progress bar, no warnings or notes (errors are still said)\n"
+    "  -q                      the same as --quiet\n"
     "\n"
     "Numbers use \".\" as the decimal separator. Exit status: 0 done, 1 bad input or a failed file, 2 usage.\n";
 
