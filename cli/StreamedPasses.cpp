@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <string>
 #include <type_traits>
 
@@ -204,11 +205,13 @@ bool SpoolPass(const RhythmRun& run, SourceOf<T>& source, int nChannels, int iRa
   if (!source.Restart()) return false;
   RhythmStream<T> stream(setup, envelope, modulator);
   const int nBlock = PassBlockFrames(nChannels);
-  Planar<T> in(nChannels, nBlock);
-  Planar<float> out(nChannels, nBlock);
+  // Two blocks each way: the stream works on one while another thread spools the values before and
+  // reads the frames after.
+  Planar<T> ins[2] = {Planar<T>(nChannels, nBlock), Planar<T>(nChannels, nBlock)};
+  Planar<float> outs[2] = {Planar<float>(nChannels, nBlock), Planar<float>(nChannels, nBlock)};
   std::vector<float> interleaved(nChannels > 1 ? static_cast<std::size_t>(nBlock) * nChannels : 0);
   // A block of the source's frames, as many as it has up to nBlock.
-  const auto fill = [&] {
+  const auto fill = [&](Planar<T>& in) {
     std::vector<T*> at = in.pointers;
     int nGot = 0;
     for (int n; nGot < nBlock && (n = source.Next(at.data(), nBlock - nGot)) > 0;) {
@@ -222,7 +225,7 @@ bool SpoolPass(const RhythmRun& run, SourceOf<T>& source, int nChannels, int iRa
   // extremes after it.
   std::vector<float> highest(nChannels, -INFINITY), lowest(nChannels, INFINITY);
   std::vector<bool> holdsNaN(nChannels, false);
-  const auto spoolOut = [&](int n) {
+  const auto spoolOut = [&](const Planar<float>& out, int n) {
     for (int ch = 0; ch < nChannels; ++ch) {
       const float* p = out.data[ch].data();
       float fHigh = highest[ch], fLow = lowest[ch];
@@ -238,18 +241,38 @@ bool SpoolPass(const RhythmRun& run, SourceOf<T>& source, int nChannels, int iRa
       if (nChannels > 1)
         for (int f = 0; f < n; ++f) interleaved[static_cast<std::size_t>(f) * nChannels + ch] = p[f];
     }
-    FileOutcome put =
-        spool.Append(nChannels > 1 ? interleaved.data() : out.data[0].data(), static_cast<std::size_t>(n) * nChannels);
-    if (!put) SaySpoolFailure(pass.sFolder, put);
-    return static_cast<bool>(put);
+    return spool.Append(nChannels > 1 ? interleaved.data() : out.data[0].data(), static_cast<std::size_t>(n) * nChannels);
   };
-  for (int nIn; (nIn = fill()) > 0;) {
-    if (!spoolOut(stream.Process(in.pointers.data(), nIn, out.pointers.data()))) return false;
+  // Block k goes through the stream while the other thread spools block k - 1's values and reads block
+  // k + 1; the source and the spool are each used by one thread at a time.
+  int nIn = fill(ins[0]), nOutBefore = 0, nInAfter = 0, k = 0;
+  FileOutcome put;
+  for (; nIn > 0; k ^= 1) {
+    std::future<void> side = std::async(std::launch::async, [&, k] {
+      if (nOutBefore > 0) put = spoolOut(outs[k ^ 1], nOutBefore);
+      nInAfter = put ? fill(ins[k ^ 1]) : 0;
+    });
+    const int nOut = stream.Process(ins[k].pointers.data(), nIn, outs[k].pointers.data());
+    side.get();
+    if (!put) {
+      SaySpoolFailure(pass.sFolder, put);
+      return false;
+    }
     ShowProgress(pBar, stream.FramesIn(), nExpected);
+    nOutBefore = nOut;
+    nIn = nInAfter;
+  }
+  if (nOutBefore > 0) put = spoolOut(outs[k ^ 1], nOutBefore);
+  if (!put) {
+    SaySpoolFailure(pass.sFolder, put);
+    return false;
   }
   if (!source.Finished()) return false;
-  for (int nOut; (nOut = stream.Finish(out.pointers.data(), nBlock)) > 0;)
-    if (!spoolOut(nOut)) return false;
+  for (int nOut; (nOut = stream.Finish(outs[0].pointers.data(), nBlock)) > 0;)
+    if (put = spoolOut(outs[0], nOut); !put) {
+      SaySpoolFailure(pass.sFolder, put);
+      return false;
+    }
   pass.nFrames = stream.FramesIn();
   if (nEachFrames >= 0 && pass.nFrames != nEachFrames) {
     Messages().FileErrorBox("Can not load ", run.sIn, "it changed while it was read");
