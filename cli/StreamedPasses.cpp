@@ -241,7 +241,8 @@ bool SpoolPass(const RhythmRun& run, SourceOf<T>& source, int nChannels, int iRa
       if (nChannels > 1)
         for (int f = 0; f < n; ++f) interleaved[static_cast<std::size_t>(f) * nChannels + ch] = p[f];
     }
-    return spool.Append(nChannels > 1 ? interleaved.data() : out.data[0].data(), static_cast<std::size_t>(n) * nChannels);
+    const float* pValues = nChannels > 1 ? interleaved.data() : out.data[0].data();
+    return spool.Append(pValues, static_cast<std::size_t>(n) * nChannels);
   };
   // Block k goes through the stream while the other thread spools block k - 1's values and reads block
   // k + 1; the source and the spool are each used by one thread at a time.
