@@ -4,6 +4,7 @@
 #include <cmath>
 #include <future>
 #include <string>
+#include <system_error>
 #include <type_traits>
 
 #include "block/Block.h"
@@ -249,12 +250,20 @@ bool SpoolPass(const RhythmRun& run, SourceOf<T>& source, int nChannels, int iRa
   int nIn = fill(ins[0]), nOutBefore = 0, nInAfter = 0, k = 0;
   FileOutcome put;
   for (; nIn > 0; k ^= 1) {
-    std::future<void> side = std::async(std::launch::async, [&, k] {
+    const auto sideWork = [&, k] {
       if (nOutBefore > 0) put = spoolOut(outs[k ^ 1], nOutBefore);
       nInAfter = put ? fill(ins[k ^ 1]) : 0;
-    });
+    };
+    std::future<void> side;
+    try {
+      side = std::async(std::launch::async, sideWork);
+    } catch (const std::system_error&) {  // no thread to be had: the same work after the stream's
+    }
     const int nOut = stream.Process(ins[k].pointers.data(), nIn, outs[k].pointers.data());
-    side.get();
+    if (side.valid())
+      side.get();
+    else
+      sideWork();
     if (!put) {
       SaySpoolFailure(pass.sFolder, put);
       return false;
