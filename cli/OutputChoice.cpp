@@ -4,6 +4,7 @@
 
 #include "cli/CliArguments.h"
 #include "cli/LowerCase.h"
+#include "cli/QuietRun.h"
 #include "cli/ShownText.h"
 
 namespace {
@@ -103,7 +104,9 @@ void FollowInputRate(int iInputRate, OutputChoice& choice) {
   if (choice.iRate == iInputRate) choice.iRate = 0;
   if (choice.iRate == 0 && choice.sContainer == "opus" && !SoundFileWriter::IsOpusRate(iInputRate)) {
     choice.iRate = 48000;
-    std::fprintf(stderr, "Note: Opus takes 8, 12, 16, 24 or 48 kHz; the result is resampled from %d Hz to 48000 Hz\n",
-                 iInputRate);
+    if (!IsQuietRun())
+      std::fprintf(stderr,
+                   "Note: Opus takes 8, 12, 16, 24 or 48 kHz; the result is resampled from %d Hz to 48000 Hz\n",
+                   iInputRate);
   }
 }

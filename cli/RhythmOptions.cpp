@@ -10,6 +10,7 @@
 #include "cli/MusicalTime.h"
 #include "cli/PresetOptions.h"
 #include "cli/ProcessSeed.h"
+#include "cli/QuietRun.h"
 #include "cli/SameFile.h"
 #include "cli/ShownText.h"
 #include "cli/Usage.h"
@@ -24,6 +25,7 @@ const char* const kRhythmUsage =
     "           [--mod-band HZ] [--channel all|each|left|right|N] [--passes K] [--seed N] [--threads N]\n"
     "           [--save-envelope FILE.env] [--preset FILE.json] [--write-preset FILE.json]\n"
     "           [--format NAME] [--bits 16|24|32|float] [--rate HZ] [--normalize peak|off] [--dither]\n"
+    "           [-q | --quiet]\n"
     "\n"
     "Imposes the rhythm envelope on the sound period by period, as the window's \"&Rhythm\", and writes\n"
     "the result, by default at the input's depth, at full scale, with the input's channels.\n"
@@ -81,6 +83,8 @@ const char* const kRhythmUsage =
     "                          result has, 32768 being the input's full scale (clipped samples counted)\n"
     "  --dither                triangular dither of 1 LSB before rounding to an integer depth (seeded\n"
     "                          from --seed, without touching the rhythm's draws); else truncation\n"
+    "  --quiet                 no progress bar, no warnings or notes (errors are still said)\n"
+    "  -q                      the same as --quiet\n"
     "\n"
     "Numbers use \".\" as the decimal separator. Exit status: 0 done, 1 bad input or a failed file, 2 usage.\n";
 
@@ -94,7 +98,8 @@ const std::vector<CliOption> kOptions = {
     {"--mod-band", true},       {"--channel", true},        {"--passes", true},         {"--seed", true},
     {"--threads", true},        {"--save-envelope", true},  {"--preset", true},         {"--write-preset", true},
     {"--format", true},         {"--bits", true},           {"--normalize", true},      {"--dither", false},
-    {"--timing", true},         {"--depth", true},          {"--groove", true},         {"--rate", true},           {"--help", false},
+    {"--timing", true},         {"--depth", true},          {"--groove", true},         {"--rate", true},
+    {"-q", false},              {"--quiet", false},         {"--help", false},
 };
 
 // --timing, else the law the way the period was given implies; neither keeps the preset's.
@@ -212,6 +217,7 @@ std::optional<int> ReadRhythmOptions(int argc, char** argv, RhythmRun& run) {
   if (args.IsValid()) SeedProcess(args, settings.seed);
   run.output.uStreamSerial = StreamSerialOf(settings.seed.value_or(0));
   if (!args.IsValid()) return UsageError("rhythm", args.Error(), kRhythmUsage);
+  SetQuietRun(args.Has("-q") || args.Has("--quiet"));
   if (eTime == MusicalTimeResult::WrongBpm) {
     Messages().ShowMessage("Wrong BPM value.");
     return ecBadInput;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/QuietRun.h"
 #include "cli/Resample.h"
 #include "cli/TConsoleProgressBar.h"
 #include "platform/TMessages.h"
@@ -14,7 +15,8 @@
 namespace {
 
 void SaySilent(std::int64_t k) {
-  Messages().ShowMessage("Pass " + std::to_string(k) + ": the result is all zeros; the sound is left as it was.");
+  if (!IsQuietRun())
+    Messages().ShowMessage("Pass " + std::to_string(k) + ": the result is all zeros; the sound is left as it was.");
 }
 
 void SayNotFinite() { Messages().ErrorBox("the result is not finite (NaN or infinity); nothing was written."); }

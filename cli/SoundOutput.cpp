@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/CannotCreate.h"
+#include "cli/QuietRun.h"
 #include "cli/SoundFiles.h"
 #include "platform/SafeFileWriter.h"
 #include "platform/TMessages.h"
@@ -157,5 +158,5 @@ bool CheckSoundOutput(const std::string& sOut, const OutputChoice& choice, int i
 }
 
 void WarnClipped(std::int64_t nClipped) {
-  if (nClipped != 0) std::fprintf(stderr, "Warning: %lld samples clipped\n", static_cast<long long>(nClipped));
+  if (nClipped != 0 && !IsQuietRun()) std::fprintf(stderr, "Warning: %lld samples clipped\n", static_cast<long long>(nClipped));
 }

@@ -1,140 +1,25 @@
 #include "cli/StreamedRhythm.h"
 
 #include <algorithm>
-#include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "block/Block.h"
 #include "cli/ExitCode.h"
 #include "cli/OutputChoice.h"
-#include "cli/RhythmResultFiles.h"
 #include "cli/SoundInput.h"
 #include "cli/SoundOutput.h"
+#include "cli/StreamedPasses.h"
 #include "cli/TConsoleProgressBar.h"
-#include "cli/ValueSpool.h"
-#include "platform/TMessages.h"
-#include "rhythm/ApplyRhythmKernel.h"
-#include "rhythm/MeanResidue.h"
-#include "rhythm/RhythmCommand.h"
-#include "rhythm/RhythmParameters.h"
-#include "rhythm/RhythmStream.h"
 #include "rhythm/SeamlessCo.h"
-#include "soundfile/ResultScale.h"
 #include "soundfile/SoundFileReader.h"
-#include "soundfile/SoundFileWriter.h"
 #include "soundfile/SoundMetadata.h"
 
 namespace {
 
 using SoundFileReader::BlockReader;
-
-constexpr int kBlock = 1 << 14;
-// The stream's blocks: long enough that its threads, started for each, have slices to share.
-constexpr int kPassBlock = 1 << 18;
-
-// Planar blocks of nChannels channels.
-template <class T>
-struct Planar {
-  explicit Planar(int nChannels, int nFrames = kBlock) : data(nChannels, std::vector<T>(nFrames)) {
-    for (std::vector<T>& channel : data) pointers.push_back(channel.data());
-  }
-  std::vector<std::vector<T>> data;
-  std::vector<T*> pointers;
-};
-
-// Output frames made a block at a time, in order (as the writer asks for them): fnNext gives the next
-// nFrames of each channel, in 16-bit units, and the scale makes them the output's samples.
-template <class T>
-class BlockFrames : public FrameSource {
- public:
-  using Next = std::function<void(int nFrames, T* const* ppOut)>;
-  BlockFrames(int nChannels, ResultScale<T>& scale, Next fnNext)
-      : m_Scale(scale), m_fnNext(std::move(fnNext)), m_Block(nChannels) {}
-  void FillInt(std::int64_t iFrame, int nFrames, std::int32_t* pInterleaved) override {
-    Take(nFrames);
-    m_Scale.FillInt(m_Block.pointers.data(), iFrame, nFrames, pInterleaved);
-  }
-  void FillFloat(std::int64_t, int nFrames, float* pInterleaved) override {
-    Take(nFrames);
-    m_Scale.FillFloat(m_Block.pointers.data(), nFrames, pInterleaved);
-  }
-
- private:
-  void Take(int nFrames) {
-    if (static_cast<std::size_t>(nFrames) > m_Block.data[0].size()) {
-      m_Block.pointers.clear();
-      for (std::vector<T>& channel : m_Block.data) {
-        channel.resize(static_cast<std::size_t>(nFrames));
-        m_Block.pointers.push_back(channel.data());
-      }
-    }
-    m_fnNext(nFrames, m_Block.pointers.data());
-  }
-  ResultScale<T>& m_Scale;
-  Next m_fnNext;
-  Planar<T> m_Block;
-};
-
-// The spool could not be made (bMade false), or written or read back.
-void SaySpoolFailure(const std::string& sFolder, const FileOutcome& outcome, bool bMade = true) {
-  Messages().FileErrorBox(bMade ? "Can not use the temporary file in " : "Can not create a temporary file in ",
-                          sFolder, outcome.sCause);
-}
-
-// The spool's values, frames interleaved, as planar blocks with each channel's mean removed (a channel
-// that is only the removal's residue gives zeros). False after the cause is kept in outcome.
-class MeanFreeValues {
- public:
-  MeanFreeValues(ValueSpool& spool, const std::vector<double>& means, const std::vector<bool>& residue)
-      : m_Spool(spool), m_Means(means), m_Residue(residue), m_Interleaved(kBlock * means.size()) {}
-
-  bool Next(int nFrames, float* const* ppOut, std::vector<float>* pPeaksBefore, std::vector<float>* pPeaksAfter) {
-    const std::size_t nChannels = m_Means.size();
-    m_Interleaved.resize(static_cast<std::size_t>(nFrames) * nChannels);
-    if (FileOutcome read = m_Spool.Read(m_Interleaved.data(), m_Interleaved.size()); !read) {
-      outcome = read;
-      return false;
-    }
-    for (std::size_t ch = 0; ch < nChannels; ++ch) {
-      float* p = ppOut[ch];
-      if (m_Residue[ch]) {
-        std::fill(p, p + nFrames, 0.0f);
-        continue;
-      }
-      for (int f = 0; f < nFrames; ++f) p[f] = m_Interleaved[f * nChannels + ch];
-      float fBefore = 0, fAfter = 0;
-      RemoveMean(p, nFrames, m_Means[ch], fBefore, fAfter);
-      if (pPeaksBefore) (*pPeaksBefore)[ch] = PeakWith((*pPeaksBefore)[ch], fBefore);
-      if (pPeaksAfter) (*pPeaksAfter)[ch] = PeakWith((*pPeaksAfter)[ch], fAfter);
-    }
-    return true;
-  }
-  FileOutcome outcome;
-
- private:
-  ValueSpool& m_Spool;
-  const std::vector<double>& m_Means;
-  const std::vector<bool>& m_Residue;
-  std::vector<float> m_Interleaved;
-};
-
-void SayNotFinite() { Messages().ErrorBox("the result is not finite (NaN or infinity); nothing was written."); }
-
-void SaySilent(std::int64_t k) {
-  Messages().ShowMessage("Pass " + std::to_string(k) + ": the result is all zeros; the sound is left as it was.");
-}
-
-// Where a pass's sound comes from, read from its start as often as asked: the input file, or an earlier
-// pass's values with their means removed (as the whole-sound route keeps them between passes).
-class PassSource {
- public:
-  virtual ~PassSource() = default;
-  virtual bool Restart() = 0;                               // false after a message
-  virtual int Next(double* const* ppOut, int nMax) = 0;     // up to nMax frames, 0 at the end
-  virtual bool Finished() = 0;                              // after the end; false after a message
-};
+using streamed::kBlock;
+using streamed::PassSource;
+using streamed::Planar;
 
 class FileSource : public PassSource {
  public:
@@ -162,201 +47,9 @@ class FileSource : public PassSource {
   std::unique_ptr<BlockReader> m_pReader;
 };
 
-// A pass's spooled values, the means of its channels, which of them are only the removal's residue, and
-// the peak of what is left.
-struct SpooledPass {
-  std::unique_ptr<ValueSpool> pSpool;
-  std::string sFolder;
-  std::vector<double> means;
-  std::vector<bool> residue;
-  ResultPeak<float> peak;
-  std::int64_t nFrames = 0;
-};
-
-class SpoolSource : public PassSource {
- public:
-  explicit SpoolSource(SpooledPass pass)
-      : m_Pass(std::move(pass)), m_Values(*m_Pass.pSpool, m_Pass.means, m_Pass.residue),
-        m_Floats(static_cast<int>(m_Pass.means.size())) {}
-  bool Restart() override {
-    m_iAt = 0;
-    if (FileOutcome rewound = m_Pass.pSpool->Rewind(); !rewound) {
-      SaySpoolFailure(m_Pass.sFolder, rewound);
-      return false;
-    }
-    return true;
-  }
-  int Next(double* const* ppOut, int nMax) override {
-    const int n = static_cast<int>(std::min<std::int64_t>({nMax, kBlock, m_Pass.nFrames - m_iAt}));
-    if (n <= 0) return 0;
-    if (!m_Values.Next(n, m_Floats.pointers.data(), nullptr, nullptr)) {
-      m_bFailed = true;
-      return 0;
-    }
-    for (std::size_t ch = 0; ch < m_Pass.means.size(); ++ch)
-      std::copy(m_Floats.pointers[ch], m_Floats.pointers[ch] + n, ppOut[ch]);
-    m_iAt += n;
-    return n;
-  }
-  bool Finished() override {
-    if (m_bFailed) SaySpoolFailure(m_Pass.sFolder, m_Values.outcome);
-    return !m_bFailed;
-  }
-
- private:
-  SpooledPass m_Pass;
-  MeanFreeValues m_Values;
-  Planar<float> m_Floats;
-  std::int64_t m_iAt = 0;
-  bool m_bFailed = false;
-};
-
-// The sound the source holds, scaled as the whole-sound route scales a kept sound: read twice, for its
-// peak and then for its samples.
-bool WriteKeptSound(const RhythmRun& run, const SeamlessCo& envelope, PassSource& source, int nChannels,
-                    std::int64_t nFrames) {
-  ResultPeak<double> peak;
-  Planar<double> block(nChannels);
-  if (!source.Restart()) return false;
-  for (int n; (n = source.Next(block.pointers.data(), kBlock)) > 0;)
-    for (int ch = 0; ch < nChannels; ++ch) peak.Add(block.pointers[ch], n);
-  if (!source.Finished()) return false;
-  ResultScale<double> scale(nChannels, peak, run.output, DitherSeed(run.settings));
-  if (!source.Restart()) return false;
-  bool bShort = false;
-  BlockFrames<double> frames(nChannels, scale, [&](int nWanted, double* const* ppOut) {
-    std::vector<double*> at(ppOut, ppOut + nChannels);
-    for (int nGot = 0; nGot < nWanted;) {
-      const int n = source.Next(at.data(), nWanted - nGot);
-      if (n <= 0) {
-        bShort = true;
-        for (int ch = 0; ch < nChannels; ++ch) std::fill(at[ch], at[ch] + (nWanted - nGot), 0.0);
-        break;
-      }
-      nGot += n;
-      for (double*& p : at) p += n;
-    }
-  });
-  if (!WriteRunFiles(run, envelope, [&](SafeFileWriter* pWriter, std::string& sReason) {
-        const int iRate = run.iInputRate;
-        const bool bOk = pWriter ? WriteSoundTo(*pWriter, run.output, iRate, nChannels, nFrames, frames, sReason)
-                                 : WriteSound("-", run.output, iRate, nChannels, nFrames, frames);
-        if (bShort && pWriter) sReason = "the input changed while it was read";
-        return bOk && !bShort;
-      }))
-    return false;
-  WarnClipped(scale.Clipped());
-  return true;
-}
-
-// One pass over the source, the stream's values spooled, then read back for each channel's mean, its
-// peaks before and after the mean's removal, and the output's peak. False after a message.
-// The bar (on a terminal only) runs over the pass's reading of its source to 90 % of nExpected frames,
-// then over the reading back, and is put back at the end.
-void ShowProgress(TConsoleProgressBar* pBar, std::int64_t nDone, std::int64_t nExpected, int iFrom, int iTo) {
-  if (!pBar || nExpected <= 0) return;
-  pBar->SetPosition(iFrom + static_cast<int>((iTo - iFrom) * std::min<std::int64_t>(nDone, nExpected) / nExpected));
-  pBar->Repaint();
-}
-
-bool SpoolPass(const RhythmRun& run, PassSource& source, int nChannels, int iRate, std::int64_t nEachFrames,
-               SeamlessCo& envelope, std::int64_t nExpected, TConsoleProgressBar* pBar, SpooledPass& pass) {
-  RhythmStreamSetup setup;
-  setup.nChannels = nChannels;
-  setup.eLink = nEachFrames >= 0 ? ChannelLink::Each : ChannelLink::All;
-  setup.nFrames = nEachFrames;
-  setup.dFs = iRate;
-  double dModFreq = run.settings.fModFreq, dModBand = run.settings.fModBand;
-  const AskModulator answerFromOptions = [](double&, double&) { return true; };
-  Block modulator;
-  if (RhythmCommand::PrepareForStream(iRate, run.settings.input, dModFreq, dModBand, answerFromOptions, nullptr,
-                                      GeneratorSeeding::ContinueSequence, setup.params,
-                                      modulator) != RhythmOutcome::Done)
-    return false;
-  pass.pSpool = std::make_unique<ValueSpool>();
-  ValueSpool& spool = *pass.pSpool;
-  if (FileOutcome opened = spool.Open(pass.sFolder); !opened) {
-    SaySpoolFailure(pass.sFolder, opened, false);
-    return false;
-  }
-  if (!source.Restart()) return false;
-  RhythmStream<double> stream(setup, envelope, modulator);
-  Planar<double> in(nChannels, kPassBlock);
-  Planar<float> out(nChannels, kPassBlock);
-  std::vector<float> interleaved(static_cast<std::size_t>(kPassBlock) * nChannels);
-  // A block of the source's frames, as many as it has up to kPassBlock.
-  const auto fill = [&] {
-    std::vector<double*> at = in.pointers;
-    int nGot = 0;
-    for (int n; nGot < kPassBlock && (n = source.Next(at.data(), kPassBlock - nGot)) > 0;) {
-      nGot += n;
-      for (double*& p : at) p += n;
-    }
-    return nGot;
-  };
-  const auto spoolOut = [&](int n) {
-    for (int f = 0; f < n; ++f)
-      for (int ch = 0; ch < nChannels; ++ch)
-        interleaved[static_cast<std::size_t>(f) * nChannels + ch] = out.data[ch][f];
-    FileOutcome put = spool.Append(interleaved.data(), static_cast<std::size_t>(n) * nChannels);
-    if (!put) SaySpoolFailure(pass.sFolder, put);
-    return static_cast<bool>(put);
-  };
-  for (int nIn; (nIn = fill()) > 0;) {
-    if (!spoolOut(stream.Process(in.pointers.data(), nIn, out.pointers.data()))) return false;
-    ShowProgress(pBar, stream.FramesIn(), nExpected, 0, 900);
-  }
-  if (!source.Finished()) return false;
-  for (int nOut; (nOut = stream.Finish(out.pointers.data(), kPassBlock)) > 0;)
-    if (!spoolOut(nOut)) return false;
-  pass.nFrames = stream.FramesIn();
-  if (nEachFrames >= 0 && pass.nFrames != nEachFrames) {
-    Messages().FileErrorBox("Can not load ", run.sIn, "it changed while it was read");
-    return false;
-  }
-  envelope.SetSeam(stream.Seam());
-
-  std::vector<double> sums(nChannels);
-  pass.means.assign(nChannels, 0.0);
-  for (int ch = 0; ch < nChannels; ++ch) {
-    sums[ch] = stream.Sum(ch);
-    pass.means[ch] = sums[ch] / static_cast<double>(pass.nFrames);
-  }
-  pass.residue.assign(nChannels, false);
-  std::vector<float> peaksBefore(nChannels, 0.0f), peaksAfter(nChannels, 0.0f);
-  std::vector<ResultPeak<float>> peaks(nChannels);
-  if (FileOutcome rewound = spool.Rewind(); !rewound) {
-    SaySpoolFailure(pass.sFolder, rewound);
-    return false;
-  }
-  MeanFreeValues values(spool, pass.means, pass.residue);
-  for (std::int64_t i = 0; i < pass.nFrames; i += kBlock) {
-    const int n = static_cast<int>(std::min<std::int64_t>(kBlock, pass.nFrames - i));
-    if (!values.Next(n, out.pointers.data(), &peaksBefore, &peaksAfter)) {
-      SaySpoolFailure(pass.sFolder, values.outcome);
-      return false;
-    }
-    for (int ch = 0; ch < nChannels; ++ch) peaks[ch].Add(out.pointers[ch], n);
-    ShowProgress(pBar, i + n, pass.nFrames, 900, 1000);
-  }
-  if (pBar) pBar->SetPosition(0);
-  for (int ch = 0; ch < nChannels; ++ch) {
-    pass.residue[ch] = IsMeanResidue(sums[ch], peaksBefore[ch], peaksAfter[ch]);
-    if (pass.residue[ch]) continue;
-    if (!peaks[ch].bFinite) {
-      SayNotFinite();
-      return false;
-    }
-    pass.peak.tMax = std::max(pass.peak.tMax, peaks[ch].tMax);
-    pass.peak.tMin = std::min(pass.peak.tMin, peaks[ch].tMin);
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<int> RunRhythmStreamed(RhythmRun& run, const ChannelRequest& channel) {
-  if (run.sIn == "-") return std::nullopt;
   const char* pszPath = run.sIn.c_str();
   std::string sWaveCause;
   if (ForWaveReader(pszPath, channel, sWaveCause)) return std::nullopt;
@@ -376,8 +69,6 @@ std::optional<int> RunRhythmStreamed(RhythmRun& run, const ChannelRequest& chann
     Planar<double> in(nChannels);
     if (reader.Next(in.pointers.data(), kBlock) == 0) return std::nullopt;  // no sound: the other route says so
   }
-  if (run.output.iRate != 0 && run.output.iRate != iRate) return std::nullopt;
-  if (run.output.sContainer == "opus" && !SoundFileWriter::IsOpusRate(iRate)) return std::nullopt;
   // Each over several channels draws for channel 1 after the whole of channel 0: the length comes first.
   const bool bEach = nChannels > 1 && channel.eUse == ChannelUse::Each;
   SoundFileInfo described;
@@ -391,7 +82,10 @@ std::optional<int> RunRhythmStreamed(RhythmRun& run, const ChannelRequest& chann
   run.iInputRate = iRate;
   FollowInputRate(iRate, run.output);
   run.output.pMetadata = &metadata;
-  if (!CheckSoundOutput(run.sOut, run.output, iRate, nChannels)) return ecBadInput;
+  if (!CheckSoundOutput(run.sOut, run.output, run.output.iRate ? run.output.iRate : iRate, nChannels))
+    return ecBadInput;
+  // Cue points and loops stay on their samples.
+  if (run.output.iRate != 0) SoundMetadataIo::ScalePositions(metadata, static_cast<double>(run.output.iRate) / iRate);
 
   SeamlessCo envelope(kEnvelopePoints, 0.5);
   std::copy(run.settings.envelope.begin(), run.settings.envelope.end(), envelope.Data());
@@ -400,47 +94,6 @@ std::optional<int> RunRhythmStreamed(RhythmRun& run, const ChannelRequest& chann
   std::unique_ptr<PassSource> pSource = std::make_unique<FileSource>(pszPath, iChannel, sWaveCause);
   TConsoleProgressBar* pBar = TConsoleProgressBar::ForStderr();
   if (pBar && !bEach) SoundFileReader::ReadInfo(pszPath, described, failure);  // the bar's length only
-  std::int64_t nFrames = described.nFrames;
-  for (std::int64_t k = 1; k <= run.settings.iPasses; ++k) {
-    if (pBar) {
-      pBar->SetLabel("rhythm " + std::to_string(k) + "/" + std::to_string(run.settings.iPasses));
-      pBar->SetMax(1000);
-    }
-    SpooledPass pass;
-    if (!SpoolPass(run, *pSource, nChannels, iRate, bEach ? described.nFrames : -1, envelope, nFrames, pBar, pass)) {
-      if (pBar) pBar->SetPosition(0);
-      return ecBadInput;
-    }
-    nFrames = pass.nFrames;
-    const ResultScale<float> check(nChannels, pass.peak, run.output, DitherSeed(run.settings));
-    if (!check.IsUsable()) {
-      SaySilent(k);
-      continue;
-    }
-    if (k < run.settings.iPasses) {
-      pSource = std::make_unique<SpoolSource>(std::move(pass));
-      continue;
-    }
-    // The last pass's values read back once more, the means removed, scaled and written.
-    ResultScale<float> scale(nChannels, pass.peak, run.output, DitherSeed(run.settings));
-    if (FileOutcome rewound = pass.pSpool->Rewind(); !rewound) {
-      SaySpoolFailure(pass.sFolder, rewound);
-      return ecBadInput;
-    }
-    MeanFreeValues values(*pass.pSpool, pass.means, pass.residue);
-    bool bReadFailed = false;
-    BlockFrames<float> frames(nChannels, scale, [&](int n, float* const* ppOut) {
-      if (!values.Next(n, ppOut, nullptr, nullptr)) bReadFailed = true;
-    });
-    if (!WriteRunFiles(run, envelope, [&](SafeFileWriter* pWriter, std::string& sReason) {
-          const bool bOk = pWriter ? WriteSoundTo(*pWriter, run.output, iRate, nChannels, nFrames, frames, sReason)
-                                   : WriteSound("-", run.output, iRate, nChannels, nFrames, frames);
-          if (bReadFailed && pWriter) sReason = values.outcome.sCause;
-          return bOk && !bReadFailed;
-        }))
-      return ecBadInput;
-    WarnClipped(scale.Clipped());
-    return ecOk;
-  }
-  return WriteKeptSound(run, envelope, *pSource, nChannels, nFrames) ? ecOk : ecBadInput;
+  return streamed::RunFullResolutionPasses(run, 1, std::move(pSource), nChannels, iRate,
+                                           bEach ? described.nFrames : -1, described.nFrames, envelope, pBar);
 }

@@ -7,9 +7,9 @@
 
 // The rhythm subcommand over a sound that is never held whole: the input read in blocks and run through
 // the stream, its values spooled to a temporary file, then read back to remove each channel's mean, find
-// the one peak and write the output in blocks. The same bytes as the whole-sound route. Taken for one
-// pass over a file that libsndfile reads (not the WAV reader's, whose results are the window's; not
-// standard input), at the input's rate, its channels linked, each on its own or one kept; nullopt
-// otherwise, and for a file it cannot open, so that the caller's whole-sound route runs (and tells why).
-// Else the exit status, after the messages.
+// the one peak and write the output in blocks. The same bytes as the whole-sound route. Taken for a file
+// that libsndfile reads (not the WAV reader's, whose results are the window's), its channels linked, each
+// on its own or one kept, resampled in blocks for another rate; nullopt otherwise, and for a file it
+// cannot open, so that the caller's whole-sound route runs (and tells why). Else the exit status, after
+// the messages.
 std::optional<int> RunRhythmStreamed(RhythmRun& run, const ChannelRequest& channel);

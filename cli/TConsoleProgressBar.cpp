@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "cli/QuietRun.h"
+
 namespace {
 
 constexpr int kWidth = 40;  // characters between the brackets
@@ -12,7 +14,7 @@ constexpr int kWidth = 40;  // characters between the brackets
 
 TConsoleProgressBar* TConsoleProgressBar::ForStderr() {
   static TConsoleProgressBar bar;
-  return isatty(STDERR_FILENO) ? &bar : nullptr;
+  return isatty(STDERR_FILENO) && !IsQuietRun() ? &bar : nullptr;
 }
 
 void TConsoleProgressBar::SetPosition(int iPosition) {

@@ -14,16 +14,16 @@
 #include "rhythm/RhythmInOrder.h"
 #include "rhythm/SeamlessCo.h"
 #include "source/RandomSource.h"
-#include "threads/PartsPool.h"
-#include "threads/RunInParts.h"
+#include "threads/SliceRing.h"
 
 using namespace rhythmpass;
 
 namespace {
 
 constexpr const char* kSource = "RhythmStream";
-constexpr int kRoundSlices = 128;       // slices of the in-order part handed to the threads at once
-constexpr int kThreadedChunk = 1 << 18;  // frames taken in at once when threads evaluate
+constexpr int kThreadSlice = 4 * kSub;   // frames of the in-order part a thread evaluates at a time
+// Frames taken in at once when threads evaluate: few starts of the threads, 8 MB of doubles held.
+constexpr int kThreadedFrames = 1 << 20;
 
 // The pass's start, in the batch pass's order: period, magnitude, next magnitude, then the seam.
 void StartPass(const RhythmParameters& params, SequentialState& st, SeamlessCo& envelope) {
@@ -54,10 +54,12 @@ struct RhythmStream<T>::Lane {
     scratch = std::make_unique<Scratch<T>>();
   }
 
-  // Room for the threads: a round of slices, their values, and each thread's scratch.
-  void AddThreads(int nThreads) {
-    for (int s = 0; s < kRoundSlices; ++s) slices.push_back(std::make_unique<Slice>());
-    roundY.resize(static_cast<std::size_t>(kRoundSlices) * kSub * nChannels);
+  // Room for the threads: a ring of slices with their values (a chunk's worth, at least two a thread),
+  // and each thread's scratch.
+  void AddThreads(int nThreads, int nChunk) {
+    const int nLeast = 2 * nThreads;
+    ring = std::make_unique<SliceRing<Slice, double>>(std::max(nChunk / kThreadSlice + 1, nLeast), nLeast,
+                                                      static_cast<std::size_t>(nChannels) * kThreadSlice);
     for (int t = 0; t < nThreads; ++t) {
       scratches.push_back(std::make_unique<Scratch<T>>());
       partY.emplace_back(nChannels);
@@ -77,8 +79,7 @@ struct RhythmStream<T>::Lane {
   std::vector<double> sums;
   std::unique_ptr<Slice> slice;
   std::unique_ptr<Scratch<T>> scratch;
-  std::vector<std::unique_ptr<Slice>> slices;  // with threads
-  std::vector<double> roundY;
+  std::unique_ptr<SliceRing<Slice, double>> ring;  // with threads
   std::vector<std::unique_ptr<Scratch<T>>> scratches;
   std::vector<std::vector<double*>> partY;
   SequentialState st;
@@ -108,7 +109,7 @@ RhythmStream<T>::RhythmStream(const RhythmStreamSetup& setup, const SeamlessCo& 
   // front costs at most one copy per frame.
   const int nKept = m_reach.iAhead + m_reach.iBehind;
   m_nThreads = std::max(1, setup.params.iThreads);
-  m_nChunk = std::max(m_nThreads > 1 ? kThreadedChunk : 8192, nKept);
+  m_nChunk = std::max(m_nThreads > 1 ? std::max(kThreadSlice, kThreadedFrames / nChannels) : 8192, nKept);
   const int nCapacity = nKept + kSub + m_nChunk;
   if (bEach) {
     for (int ch = 0; ch < nChannels; ++ch) m_lanes.push_back(std::make_unique<Lane>(1, ch, nPoints, nCapacity));
@@ -120,11 +121,10 @@ RhythmStream<T>::RhythmStream(const RhythmStreamSetup& setup, const SeamlessCo& 
   }
   m_ppPiece.resize(nChannels);
   m_ppOutAt.resize(nChannels);
-  if (m_nThreads > 1) m_pPool = std::make_unique<PartsPool>();
   for (auto& pLane : m_lanes) {
     PrepareScratch(*pLane->scratch, envelope, nPoints, iKind);
     if (m_nThreads == 1) continue;
-    pLane->AddThreads(m_nThreads);
+    pLane->AddThreads(m_nThreads, m_nChunk);
     for (auto& pScratch : pLane->scratches) PrepareScratch(*pScratch, envelope, nPoints, iKind);
   }
   Start();
@@ -277,41 +277,42 @@ int RhythmStream<T>::Evaluate(Lane& lane, int iTarget, float* const* ppOut, int 
   return lane.iDone - iFrom;
 }
 
-// The in-order part for a round of slices on this thread, their evaluation spread over the threads, then
-// the sums in sample order: the same values and sums as one slice after another.
+// The in-order part on this thread, slice after slice, while the threads (this one too, when they fall
+// behind) evaluate the slices made, then the sums in sample order: the same values and sums as one slice
+// after another.
 template <class T>
 void RhythmStream<T>::EvaluateThreaded(Lane& lane, const PassInputs<T>& in, int iTarget, int iOutFirst) {
   TProgressWrapper progress(nullptr, 1);
-  const std::size_t nSliceY = static_cast<std::size_t>(kSub) * lane.nChannels;
-  while (lane.iDone < iTarget) {
-    int nSlices = 0;
-    int i = lane.iDone;
-    while (nSlices < kRoundSlices && i < iTarget)
-      i += RunInOrder(in, lane.st, lane.envelope, progress, *lane.slices[nSlices++], i, std::min(kSub, iTarget - i));
-    m_pPool->Run(PartsFor(m_nThreads, nSlices, 4), nSlices, [&](int iPart, int s0, int s1) {
-      Scratch<T>& sc = *lane.scratches[iPart];
-      std::vector<double*>& ppY = lane.partY[iPart];
-      for (int s = s0; s < s1; ++s) {
-        const Slice& slice = *lane.slices[s];
-        for (int ch = 0; ch < lane.nChannels; ++ch)
-          ppY[ch] = lane.roundY.data() + s * nSliceY + static_cast<std::size_t>(ch) * kSub;
-        int iSeg = 0;
-        double dRunA = slice.dCarryA;
-        EvaluateRange(in, slice, slice.iStart, slice.iStart + slice.iCount, iSeg, dRunA, sc, lane.ppOut.data(),
-                      ppY.data(), iOutFirst);
-      }
-    });
-    for (int s = 0; s < nSlices; ++s) {
-      const int n = lane.slices[s]->iCount;
-      for (int ch = 0; ch < lane.nChannels; ++ch) {
-        double dLocal = lane.sums[ch];
-        const double* pY = lane.roundY.data() + s * nSliceY + static_cast<std::size_t>(ch) * kSub;
-        for (int q = 0; q < n; ++q) dLocal = dLocal + pY[q];
-        lane.sums[ch] = dLocal;
-      }
+  const int nChannels = lane.nChannels;
+  int iNext = lane.iDone;
+  typename SliceRing<Slice, double>::Steps steps;
+  steps.fnProduce = [&](Slice& slice) {
+    iNext += RunInOrder(in, lane.st, lane.envelope, progress, slice, iNext, std::min(kThreadSlice, iTarget - iNext));
+    return iNext < iTarget;
+  };
+  steps.fnEvaluate = [&](const Slice& slice, double* pResults, int iThread) {
+    Scratch<T>& sc = *lane.scratches[iThread];
+    std::vector<double*>& ppY = lane.partY[iThread];
+    int iSeg = 0;
+    double dRunA = slice.dCarryA;
+    const int iEnd = slice.iStart + slice.iCount;
+    for (int c0 = slice.iStart; c0 < iEnd; c0 += kSub) {
+      const int c1 = iEnd - c0 < kSub ? iEnd : c0 + kSub;
+      for (int ch = 0; ch < nChannels; ++ch)
+        ppY[ch] = pResults + static_cast<std::size_t>(ch) * kThreadSlice + (c0 - slice.iStart);
+      EvaluateRange(in, slice, c0, c1, iSeg, dRunA, sc, lane.ppOut.data(), ppY.data(), iOutFirst);
     }
-    lane.iDone = i;
-  }
+  };
+  steps.fnConsume = [&](const Slice& slice, const double* pResults) {
+    for (int ch = 0; ch < nChannels; ++ch) {
+      const double* pY = pResults + static_cast<std::size_t>(ch) * kThreadSlice;
+      double dLocal = lane.sums[ch];
+      for (int q = 0; q < slice.iCount; ++q) dLocal = dLocal + pY[q];
+      lane.sums[ch] = dLocal;
+    }
+  };
+  lane.ring->Run(m_nThreads - 1, steps);
+  lane.iDone = iNext;
 }
 
 template <class T>

@@ -11,7 +11,6 @@
 #include "source/RandomSource.h"
 
 class Block;
-class PartsPool;
 class SeamlessCo;
 
 namespace rhythmpass {
@@ -111,7 +110,6 @@ class RhythmStream {
   CInterpolator m_interpolator;
   std::vector<std::unique_ptr<Lane>> m_lanes;
   int m_nThreads = 1;
-  std::unique_ptr<PartsPool> m_pPool;  // with threads: kept from round to round
   int m_nChunk = 0;     // frames taken in at once
   long long m_nIn = 0;  // frames in
   bool m_bEnded = false;

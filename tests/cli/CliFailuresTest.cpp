@@ -360,8 +360,9 @@ std::string PatternWave(int n) {
 
 }  // namespace
 
-// An address-space limit (ulimit -v) too small for the sound, at the default threads: the message and
-// status 1, nothing written. One that leaves room for the sound but for a few threads' stacks (each as
+// An address-space limit (ulimit -v) too small for a sound the run holds whole (a groove's loop), at the
+// default threads: the message and status 1, nothing written; the same run without the loop streams within
+// it. One that leaves room for the sound but for a few threads' stacks (each as
 // large as the stack limit) only: the pass runs with the threads it could start, to the same bytes.
 TEST(CliFailures, OutOfMemoryIsReportedAndMissingThreadsAreDoneWithout) {
   TempFolder folder;
@@ -374,10 +375,13 @@ TEST(CliFailures, OutOfMemoryIsReportedAndMissingThreadsAreDoneWithout) {
       return setrlimit(RLIMIT_STACK, &stack) == 0 && setrlimit(RLIMIT_AS, &as) == 0;
     };
   };
-  const CliResult r = RunCli({"rhythm", sTen, "-o", folder / "out.wav", "--seed", "1"}, "", limits(150, 8));
+  const CliResult r =
+      RunCli({"rhythm", sTen, "-o", folder / "out.wav", "--seed", "1", "--groove", sTen}, "", limits(150, 8));
   EXPECT_EQ(r.iStatus, 1);
   EXPECT_EQ(r.sErr, "Error: not enough memory for the rhythm command; nothing was written.\n");
   EXPECT_EQ(folder.Names(), (std::vector<std::string>{"minute.wav", "ten-minutes.wav"}));
+  const CliResult streamed = RunCli({"rhythm", sTen, "-o", folder / "ten.wav", "--seed", "1"}, "", limits(150, 8));
+  EXPECT_EQ(streamed.iStatus, 0) << streamed.sErr;
 
   const CliResult reference = RunCli({"rhythm", sMinute, "-o", folder / "one.wav", "--seed", "1", "--threads", "1"});
   ASSERT_EQ(reference.iStatus, 0) << reference.sErr;

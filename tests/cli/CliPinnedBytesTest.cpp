@@ -241,3 +241,80 @@ TEST(CliPinnedBytes, FullResolutionRunsGiveTheBytesTheyGave) {
     EXPECT_EQ(Fingerprint(sOut.empty() ? r.sOut : Text(sOut)), c.uExpected);
   }
 }
+
+// The WAV reader's files over more than one of the command line's blocks (a quarter of a million frames
+// and more), pinned before the route that holds no sound took them: every kind, passes on the 16-bit
+// signal and at full resolution, another output, a kept channel of 8-bit stereo, standard input and
+// output, a different rate, and a sound whose passes are all silent (left as it was, and said).
+TEST(CliPinnedBytes, LongWaveReaderRunsGiveTheBytesTheyGave) {
+  TempFolder folder;
+  const std::string sLong = folder / "long.wav", sEight = folder / "eight.wav", sFlat = folder / "flat.wav";
+  const auto write = [](const std::string& sPath, const std::string& sBytes) {
+    WriteBytes(sPath, std::vector<std::uint8_t>(sBytes.begin(), sBytes.end()));
+  };
+  write(sLong, wavetest::Wave(1, 1, 44100, 16, Interleaved16(300007, 1)));
+  write(sEight, wavetest::Wave(1, 2, 48000, 8, Unsigned8(270001, 2)));
+  std::string sConstant;
+  for (int i = 0; i < 20000; ++i) sConstant += wavetest::Le16(1000);
+  write(sFlat, wavetest::Wave(1, 1, 22050, 16, sConstant));
+
+  struct Case {
+    std::vector<std::string> words;  // "OUT.ext" is the output file, "-" standard output
+    const char* pszStdin;            // a file for standard input, or null
+    std::uint64_t uExpected;
+    const char* pszErr;              // standard error, when it is part of the result
+  };
+  const std::vector<std::string> rhythm = {"--period", "0.21", "--seed", "17", "--max-delay", "6"};
+  const auto with = [&](std::vector<std::string> words) {
+    words.insert(words.begin() + 1, rhythm.begin(), rhythm.end());
+    return words;
+  };
+  const char* pszSilent = "Pass 1: the result is all zeros; the sound is left as it was.\n"
+                          "Pass 2: the result is all zeros; the sound is left as it was.\n";
+  const Case cases[] = {
+      {with({"rhythm", sLong, "-o", "OUT.wav", "--kind", "0"}), nullptr, 15573492329129620780ull, nullptr},
+      {with({"rhythm", sLong, "-o", "OUT.wav", "--kind", "1", "--threads", "1"}), nullptr,
+       2901635070075235203ull, nullptr},
+      {with({"rhythm", sLong, "-o", "OUT.wav", "--kind", "2"}), nullptr, 17346057405037908848ull, nullptr},
+      {with({"rhythm", sLong, "-o", "OUT.wav", "--kind", "3", "--passes", "3", "--threads", "3"}), nullptr,
+       15657774464072106044ull, nullptr},
+      {with({"rhythm", sLong, "-o", "OUT.wav", "--kind", "4", "--time-dev", "40"}), nullptr,
+       3063848440847908599ull, nullptr},
+      {with({"rhythm", sLong, "-o", "OUT.wav", "--kind", "5", "--passes", "2"}), nullptr,
+       17030394628709921609ull, nullptr},
+      {with({"rhythm", sLong, "-o", "OUT.flac", "--kind", "2", "--passes", "2", "--bits", "24"}), nullptr,
+       18145151879459062113ull, nullptr},
+      {with({"rhythm", sLong, "-o", "OUT.wav", "--kind", "3", "--passes", "2", "--normalize", "off"}), nullptr,
+       8083799013608827650ull, nullptr},
+      {with({"rhythm", sLong, "-o", "OUT.aiff", "--kind", "1", "--dither", "--bits", "float"}), nullptr,
+       12248711602796632143ull, nullptr},
+      {with({"rhythm", sLong, "-o", "OUT.wav", "--kind", "2", "--rate", "48000"}), nullptr,
+       17216545306104347480ull, nullptr},
+      {with({"rhythm", sLong, "-o", "OUT.flac", "--kind", "5", "--passes", "2", "--rate", "22050"}), nullptr,
+       16331293199453080326ull, nullptr},
+      {with({"rhythm", sEight, "-o", "OUT.wav", "--kind", "4", "--channel", "right", "--passes", "2"}), nullptr,
+       3798125606034861222ull, nullptr},
+      {with({"rhythm", sEight, "-o", "-", "--kind", "0", "--channel", "left"}), nullptr,
+       16868976856405197192ull, nullptr},
+      {with({"rhythm", "-", "-o", "-", "--kind", "2", "--passes", "2"}), "long.wav", 204703227455161088ull, nullptr},
+      {with({"rhythm", sFlat, "-o", "OUT.wav", "--kind", "0", "--magn-dev", "0", "--passes", "2"}), nullptr,
+       10031915954409646738ull, pszSilent},
+      {with({"rhythm", sFlat, "-o", "OUT.flac", "--kind", "0", "--magn-dev", "0", "--passes", "2"}), nullptr,
+       1908718529803838529ull, pszSilent},
+  };
+  for (const Case& c : cases) {
+    std::string sTrace;
+    for (const std::string& s : c.words) sTrace += s + " ";
+    SCOPED_TRACE(sTrace);
+    std::vector<std::string> words = c.words;
+    std::string sOut;
+    for (std::string& s : words)
+      if (s.rfind("OUT.", 0) == 0) s = sOut = folder / s;
+    const CliResult r = RunCli(words, c.pszStdin ? folder / c.pszStdin : std::string());
+    ASSERT_EQ(r.iStatus, 0) << r.sErr;
+    EXPECT_EQ(Fingerprint(sOut.empty() ? r.sOut : Text(sOut)), c.uExpected);
+    if (c.pszErr) {
+      EXPECT_EQ(r.sErr, c.pszErr);
+    }
+  }
+}

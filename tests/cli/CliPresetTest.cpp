@@ -339,6 +339,8 @@ TEST(CliPreset, EveryOptionThatShapesTheResultIsInThePreset) {
       {"--save-envelope", "writes a file beside the sound"},
       {"--write-preset", "writes a file beside the sound"},
       {"--preset", "reads the settings themselves"},
+      {"--quiet", "says less on standard error; the sound is the same"},
+      {"-q", "says less on standard error; the sound is the same"},
   };
   TempFolder folder;
   std::string sFrames;

@@ -187,3 +187,32 @@ TEST(CliRhythm, AllZeroResultKeepsTheSoundAndSaysSo) {
             "Pass 2: the result is all zeros; the sound is left as it was.\n");
   EXPECT_TRUE(Text(folder / "out.wav") == Text(sSource));
 }
+
+// -q and --quiet drop the notes and warnings (a silent pass, Opus's resampling), not the result nor the
+// errors.
+TEST(CliRhythm, QuietRunsSayOnlyTheirErrors) {
+  TempFolder folder;
+  WaveSignal silent(nullptr);
+  silent.SetLength(4000);
+  silent.SetMonoFormat(44100);
+  const std::string sSilent = folder / "silent.wav";
+  ASSERT_TRUE(silent.Save(sSilent.c_str()));
+  const std::string sSound = WriteSource(folder, "sound.wav", 20000);
+  for (const char* pszQuiet : {"-q", "--quiet"}) {
+    SCOPED_TRACE(pszQuiet);
+    CliResult r = RunCli({"rhythm", sSilent, "-o", folder / "out.wav", "--period", "0.01", "--passes", "2", pszQuiet});
+    EXPECT_EQ(r.iStatus, 0);
+    EXPECT_EQ(r.sErr, "");
+    EXPECT_TRUE(Text(folder / "out.wav") == Text(sSilent));
+    r = RunCli({"rhythm", sSound, "-o", folder / "out.opus", "--seed", "2", pszQuiet});
+    EXPECT_EQ(r.iStatus, 0);
+    EXPECT_EQ(r.sErr, "");
+    const std::string sQuiet = Text(folder / "out.opus");
+    r = RunCli({"rhythm", sSound, "-o", folder / "out.opus", "--seed", "2"});
+    EXPECT_EQ(r.sErr, "Note: Opus takes 8, 12, 16, 24 or 48 kHz; the result is resampled from 44100 Hz to 48000 Hz\n");
+    EXPECT_TRUE(Text(folder / "out.opus") == sQuiet);
+    r = RunCli({"rhythm", folder / "missing.wav", "-o", folder / "out.wav", pszQuiet});
+    EXPECT_EQ(r.iStatus, 1);
+    EXPECT_NE(r.sErr.find("Error: Can not load"), std::string::npos) << r.sErr;
+  }
+}

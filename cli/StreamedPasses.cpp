@@ -1,0 +1,395 @@
+#include "cli/StreamedPasses.h"
+
+#include <algorithm>
+#include <cmath>
+#include <future>
+#include <string>
+#include <system_error>
+#include <type_traits>
+
+#include "block/Block.h"
+#include "cli/ExitCode.h"
+#include "cli/QuietRun.h"
+#include "cli/ResampledSource.h"
+#include "cli/RhythmResultFiles.h"
+#include "cli/SoundOutput.h"
+#include "cli/TConsoleProgressBar.h"
+#include "platform/TMessages.h"
+#include "rhythm/ApplyRhythmKernel.h"
+#include "rhythm/MeanResidue.h"
+#include "rhythm/RhythmCommand.h"
+#include "rhythm/RhythmParameters.h"
+#include "rhythm/RhythmStream.h"
+#include "rhythm/SeamlessCo.h"
+#include "soundfile/SoundFileWriter.h"
+
+namespace streamed {
+
+void SaySpoolFailure(const std::string& sFolder, const FileOutcome& outcome, bool bMade) {
+  Messages().FileErrorBox(bMade ? "Can not use the temporary file in " : "Can not create a temporary file in ",
+                          sFolder, outcome.sCause);
+}
+
+void SayNotFinite() { Messages().ErrorBox("the result is not finite (NaN or infinity); nothing was written."); }
+
+void SaySilent(std::int64_t k) {
+  if (!IsQuietRun())
+    Messages().ShowMessage("Pass " + std::to_string(k) + ": the result is all zeros; the sound is left as it was.");
+}
+
+bool MeanFreeValues::Next(int nFrames, float* const* ppOut) {
+  const std::size_t nChannels = m_Means.size();
+  // One channel's values are read into place; more are read interleaved, then parted.
+  float* pRead = ppOut[0];
+  if (nChannels > 1) {
+    m_Interleaved.resize(static_cast<std::size_t>(nFrames) * nChannels);
+    pRead = m_Interleaved.data();
+  }
+  if (FileOutcome read = m_Spool.Read(pRead, static_cast<std::size_t>(nFrames) * nChannels); !read) {
+    outcome = read;
+    return false;
+  }
+  for (std::size_t ch = 0; ch < nChannels; ++ch) {
+    float* p = ppOut[ch];
+    if (m_Residue[ch]) {
+      std::fill(p, p + nFrames, 0.0f);
+      continue;
+    }
+    if (nChannels > 1)
+      for (int f = 0; f < nFrames; ++f) p[f] = m_Interleaved[f * nChannels + ch];
+    float fBefore = 0, fAfter = 0;
+    RemoveMean(p, nFrames, m_Means[ch], fBefore, fAfter);
+  }
+  return true;
+}
+
+namespace {
+
+// A pass's spooled values, their means removed, in T.
+template <class T>
+class SpoolSource : public SourceOf<T> {
+ public:
+  explicit SpoolSource(SpooledPass pass)
+      : m_Pass(std::move(pass)), m_Values(*m_Pass.pSpool, m_Pass.means, m_Pass.residue),
+        m_Floats(static_cast<int>(m_Pass.means.size())) {}
+  bool Restart() override {
+    m_iAt = 0;
+    if (FileOutcome rewound = m_Pass.pSpool->Rewind(); !rewound) {
+      SaySpoolFailure(m_Pass.sFolder, rewound);
+      return false;
+    }
+    return true;
+  }
+  int Next(T* const* ppOut, int nMax) override {
+    const int n = static_cast<int>(std::min<std::int64_t>({nMax, kBlock, m_Pass.nFrames - m_iAt}));
+    if (n <= 0) return 0;
+    if constexpr (std::is_same_v<T, float>) {
+      if (!m_Values.Next(n, ppOut)) {
+        m_bFailed = true;
+        return 0;
+      }
+    } else {
+      if (!m_Values.Next(n, m_Floats.pointers.data())) {
+        m_bFailed = true;
+        return 0;
+      }
+      for (std::size_t ch = 0; ch < m_Pass.means.size(); ++ch)
+        std::copy(m_Floats.pointers[ch], m_Floats.pointers[ch] + n, ppOut[ch]);
+    }
+    m_iAt += n;
+    return n;
+  }
+  bool Finished() override {
+    if (m_bFailed) SaySpoolFailure(m_Pass.sFolder, m_Values.outcome);
+    return !m_bFailed;
+  }
+
+ private:
+  SpooledPass m_Pass;
+  MeanFreeValues m_Values;
+  Planar<float> m_Floats;
+  std::int64_t m_iAt = 0;
+  bool m_bFailed = false;
+};
+
+enum class Written { Done, Silent, Failed };
+
+// The sound the source holds (nFrames at iRate), scaled as the whole-sound route scales its results: read
+// twice, for its peak and then for its samples. A sound that cannot be scaled is written as silence, or
+// left unwritten when bSilentUnwritten (Silent).
+template <class T>
+Written WriteSourceSound(const RhythmRun& run, const SeamlessCo& envelope, SourceOf<T>& source, int nChannels,
+                         std::int64_t nFrames, int iRate, bool bSilentUnwritten, TConsoleProgressBar* pBar) {
+  ResultPeak<T> peak;
+  Planar<T> block(nChannels);
+  if (!source.Restart()) return Written::Failed;
+  for (int n; (n = source.Next(block.pointers.data(), kBlock)) > 0;)
+    for (int ch = 0; ch < nChannels; ++ch) peak.Add(block.pointers[ch], n);
+  if (!source.Finished()) return Written::Failed;
+  ResultScale<T> scale(nChannels, peak, run.output, DitherSeed(run.settings));
+  if (bSilentUnwritten && !scale.IsUsable()) return Written::Silent;
+  if (!source.Restart()) return Written::Failed;
+  bool bShort = false;
+  std::int64_t nWritten = 0;
+  StartBar(pBar, "rhythm: writing");
+  BlockFrames<T> frames(nChannels, scale, [&](int nWanted, T* const* ppOut) {
+    ShowProgress(pBar, nWritten += nWanted, nFrames);
+    std::vector<T*> at(ppOut, ppOut + nChannels);
+    for (int nGot = 0; nGot < nWanted;) {
+      const int n = source.Next(at.data(), nWanted - nGot);
+      if (n <= 0) {
+        bShort = true;
+        for (int ch = 0; ch < nChannels; ++ch) std::fill(at[ch], at[ch] + (nWanted - nGot), T(0));
+        break;
+      }
+      nGot += n;
+      for (T*& p : at) p += n;
+    }
+  });
+  const bool bWritten = WriteRunFiles(run, envelope, [&](SafeFileWriter* pWriter, std::string& sReason) {
+    const bool bOk = pWriter ? WriteSoundTo(*pWriter, run.output, iRate, nChannels, nFrames, frames, sReason)
+                             : WriteSound("-", run.output, iRate, nChannels, nFrames, frames);
+    if (bShort && pWriter) sReason = "the input changed while it was read";
+    return bOk && !bShort;
+  });
+  if (pBar) pBar->SetPosition(0);
+  if (!bWritten) return Written::Failed;
+  WarnClipped(scale.Clipped());
+  return Written::Done;
+}
+
+}  // namespace
+
+void ShowProgress(TConsoleProgressBar* pBar, std::int64_t nDone, std::int64_t nExpected, int iFrom, int iTo) {
+  if (!pBar || nExpected <= 0) return;
+  const int iAt = iFrom + static_cast<int>((iTo - iFrom) * std::min<std::int64_t>(nDone, nExpected) / nExpected);
+  if (iAt == pBar->Position()) return;  // drawn already
+  pBar->SetPosition(iAt);
+  pBar->Repaint();
+}
+
+void StartBar(TConsoleProgressBar* pBar, const std::string& sLabel) {
+  if (!pBar) return;
+  pBar->SetLabel(sLabel);
+  pBar->SetMax(1000);
+}
+
+std::unique_ptr<PassSource> SpooledSource(SpooledPass pass) {
+  return std::make_unique<SpoolSource<double>>(std::move(pass));
+}
+
+std::unique_ptr<SourceOf<float>> SpooledValues(SpooledPass pass) {
+  return std::make_unique<SpoolSource<float>>(std::move(pass));
+}
+
+template <class T>
+bool SpoolPass(const RhythmRun& run, SourceOf<T>& source, int nChannels, int iRate, std::int64_t nEachFrames,
+               SeamlessCo& envelope, std::int64_t nExpected, TConsoleProgressBar* pBar, SpooledPass& pass) {
+  RhythmStreamSetup setup;
+  setup.nChannels = nChannels;
+  setup.eLink = nEachFrames >= 0 ? ChannelLink::Each : ChannelLink::All;
+  setup.nFrames = nEachFrames;
+  setup.dFs = iRate;
+  double dModFreq = run.settings.fModFreq, dModBand = run.settings.fModBand;
+  const AskModulator answerFromOptions = [](double&, double&) { return true; };
+  Block modulator;
+  if (RhythmCommand::PrepareForStream(iRate, run.settings.input, dModFreq, dModBand, answerFromOptions, nullptr,
+                                      GeneratorSeeding::ContinueSequence, setup.params,
+                                      modulator) != RhythmOutcome::Done)
+    return false;
+  pass.pSpool = std::make_unique<ValueSpool>();
+  ValueSpool& spool = *pass.pSpool;
+  if (FileOutcome opened = spool.Open(pass.sFolder); !opened) {
+    SaySpoolFailure(pass.sFolder, opened, false);
+    return false;
+  }
+  if (!source.Restart()) return false;
+  RhythmStream<T> stream(setup, envelope, modulator);
+  const int nBlock = PassBlockFrames(nChannels);
+  // Two blocks each way: the stream works on one while another thread spools the values before and
+  // reads the frames after.
+  Planar<T> ins[2] = {Planar<T>(nChannels, nBlock), Planar<T>(nChannels, nBlock)};
+  Planar<float> outs[2] = {Planar<float>(nChannels, nBlock), Planar<float>(nChannels, nBlock)};
+  std::vector<float> interleaved(nChannels > 1 ? static_cast<std::size_t>(nBlock) * nChannels : 0);
+  // A block of the source's frames, as many as it has up to nBlock.
+  const auto fill = [&](Planar<T>& in) {
+    std::vector<T*> at = in.pointers;
+    int nGot = 0;
+    for (int n; nGot < nBlock && (n = source.Next(at.data(), nBlock - nGot)) > 0;) {
+      nGot += n;
+      for (T*& p : at) p += n;
+    }
+    return nGot;
+  };
+  // Each channel's extremes and whether it holds a NaN: the mean's removal rounds (double) v - mean to
+  // single precision, which keeps the order of the values, so the peaks after it are those of the
+  // extremes after it.
+  std::vector<float> highest(nChannels, -INFINITY), lowest(nChannels, INFINITY);
+  std::vector<bool> holdsNaN(nChannels, false);
+  const auto spoolOut = [&](const Planar<float>& out, int n) {
+    for (int ch = 0; ch < nChannels; ++ch) {
+      const float* p = out.data[ch].data();
+      float fHigh = highest[ch], fLow = lowest[ch];
+      bool bNaN = false;
+      for (int f = 0; f < n; ++f) {
+        fHigh = p[f] > fHigh ? p[f] : fHigh;
+        fLow = p[f] < fLow ? p[f] : fLow;
+        bNaN |= p[f] != p[f];
+      }
+      highest[ch] = fHigh;
+      lowest[ch] = fLow;
+      if (bNaN) holdsNaN[ch] = true;
+      if (nChannels > 1)
+        for (int f = 0; f < n; ++f) interleaved[static_cast<std::size_t>(f) * nChannels + ch] = p[f];
+    }
+    const float* pValues = nChannels > 1 ? interleaved.data() : out.data[0].data();
+    return spool.Append(pValues, static_cast<std::size_t>(n) * nChannels);
+  };
+  // Block k goes through the stream while the other thread spools block k - 1's values and reads block
+  // k + 1; the source and the spool are each used by one thread at a time.
+  int nIn = fill(ins[0]), nOutBefore = 0, nInAfter = 0, k = 0;
+  FileOutcome put;
+  for (; nIn > 0; k ^= 1) {
+    const auto sideWork = [&, k] {
+      if (nOutBefore > 0) put = spoolOut(outs[k ^ 1], nOutBefore);
+      nInAfter = put ? fill(ins[k ^ 1]) : 0;
+    };
+    std::future<void> side;
+    try {
+      side = std::async(std::launch::async, sideWork);
+    } catch (const std::system_error&) {  // no thread to be had: the same work after the stream's
+    }
+    const int nOut = stream.Process(ins[k].pointers.data(), nIn, outs[k].pointers.data());
+    if (side.valid())
+      side.get();
+    else
+      sideWork();
+    if (!put) {
+      SaySpoolFailure(pass.sFolder, put);
+      return false;
+    }
+    ShowProgress(pBar, stream.FramesIn(), nExpected);
+    nOutBefore = nOut;
+    nIn = nInAfter;
+  }
+  if (nOutBefore > 0) put = spoolOut(outs[k ^ 1], nOutBefore);
+  if (!put) {
+    SaySpoolFailure(pass.sFolder, put);
+    return false;
+  }
+  if (!source.Finished()) return false;
+  for (int nOut; (nOut = stream.Finish(outs[0].pointers.data(), nBlock)) > 0;)
+    if (put = spoolOut(outs[0], nOut); !put) {
+      SaySpoolFailure(pass.sFolder, put);
+      return false;
+    }
+  pass.nFrames = stream.FramesIn();
+  if (nEachFrames >= 0 && pass.nFrames != nEachFrames) {
+    Messages().FileErrorBox("Can not load ", run.sIn, "it changed while it was read");
+    return false;
+  }
+  envelope.SetSeam(stream.Seam());
+
+  std::vector<double> sums(nChannels);
+  pass.means.assign(nChannels, 0.0);
+  for (int ch = 0; ch < nChannels; ++ch) {
+    sums[ch] = stream.Sum(ch);
+    pass.means[ch] = sums[ch] / static_cast<double>(pass.nFrames);
+  }
+  pass.residue.assign(nChannels, false);
+  if (FileOutcome rewound = spool.Rewind(); !rewound) {  // the writing ends here
+    SaySpoolFailure(pass.sFolder, rewound);
+    return false;
+  }
+  if (pBar) pBar->SetPosition(0);
+  for (int ch = 0; ch < nChannels; ++ch) {
+    // The extremes after the mean's removal, rounded as RemoveMean rounds every value.
+    float after[2] = {highest[ch], lowest[ch]};
+    float fUnused0 = 0, fUnused1 = 0;
+    RemoveMean(after, 2, pass.means[ch], fUnused0, fUnused1);
+    const float fPeakBefore = PeakWith(PeakWith(0.0f, highest[ch]), lowest[ch]);
+    const float fPeakAfter = PeakWith(PeakWith(0.0f, after[0]), after[1]);
+    pass.residue[ch] = IsMeanResidue(sums[ch], fPeakBefore, fPeakAfter);
+    if (pass.residue[ch]) continue;
+    if (holdsNaN[ch] || !std::isfinite(after[0]) || !std::isfinite(after[1])) {
+      SayNotFinite();
+      return false;
+    }
+    pass.peak.tMax = std::max(pass.peak.tMax, after[0]);
+    pass.peak.tMin = std::min(pass.peak.tMin, after[1]);
+  }
+  return true;
+}
+
+template bool SpoolPass<double>(const RhythmRun&, SourceOf<double>&, int, int, std::int64_t, SeamlessCo&,
+                                std::int64_t, TConsoleProgressBar*, SpooledPass&);
+template bool SpoolPass<std::int16_t>(const RhythmRun&, SourceOf<std::int16_t>&, int, int, std::int64_t,
+                                      SeamlessCo&, std::int64_t, TConsoleProgressBar*, SpooledPass&);
+
+int RunFullResolutionPasses(RhythmRun& run, std::int64_t kFirst, std::unique_ptr<PassSource> pSource,
+                            int nChannels, int iRate, std::int64_t nEachFrames, std::int64_t nFrames,
+                            SeamlessCo& envelope, TConsoleProgressBar* pBar) {
+  for (std::int64_t k = kFirst; k <= run.settings.iPasses; ++k) {
+    StartBar(pBar, "rhythm " + std::to_string(k) + "/" + std::to_string(run.settings.iPasses));
+    SpooledPass pass;
+    if (!SpoolPass(run, *pSource, nChannels, iRate, nEachFrames, envelope, nFrames, pBar, pass)) {
+      if (pBar) pBar->SetPosition(0);
+      return ecBadInput;
+    }
+    nFrames = pass.nFrames;
+    if (k == run.settings.iPasses && run.output.iRate != 0) {
+      // The last pass's values at the output's rate, whose peak is the one scaled.
+      SpoolSource<float> values(std::move(pass));
+      ResampledSource<float> resampled(values, nChannels, iRate, run.output.iRate, nFrames);
+      const Written eWritten = WriteSourceSound<float>(run, envelope, resampled, nChannels, resampled.Frames(),
+                                                       run.output.iRate, true, pBar);
+      if (eWritten != Written::Silent) return eWritten == Written::Done ? ecOk : ecBadInput;
+      SaySilent(k);
+      break;
+    }
+    const ResultScale<float> check(nChannels, pass.peak, run.output, DitherSeed(run.settings));
+    if (!check.IsUsable()) {
+      SaySilent(k);
+      continue;
+    }
+    if (k < run.settings.iPasses) {
+      pSource = SpooledSource(std::move(pass));
+      continue;
+    }
+    // The last pass's values read back once more, the means removed, scaled and written.
+    ResultScale<float> scale(nChannels, pass.peak, run.output, DitherSeed(run.settings));
+    if (FileOutcome rewound = pass.pSpool->Rewind(); !rewound) {
+      SaySpoolFailure(pass.sFolder, rewound);
+      return ecBadInput;
+    }
+    MeanFreeValues values(*pass.pSpool, pass.means, pass.residue);
+    bool bReadFailed = false;
+    std::int64_t nWritten = 0;
+    StartBar(pBar, "rhythm: writing");
+    BlockFrames<float> frames(nChannels, scale, [&](int n, float* const* ppOut) {
+      if (!values.Next(n, ppOut)) bReadFailed = true;
+      ShowProgress(pBar, nWritten += n, nFrames);
+    });
+    const bool bWritten = WriteRunFiles(run, envelope, [&](SafeFileWriter* pWriter, std::string& sReason) {
+      const bool bOk = pWriter ? WriteSoundTo(*pWriter, run.output, iRate, nChannels, nFrames, frames, sReason)
+                               : WriteSound("-", run.output, iRate, nChannels, nFrames, frames);
+      if (bReadFailed && pWriter) sReason = values.outcome.sCause;
+      return bOk && !bReadFailed;
+    });
+    if (pBar) pBar->SetPosition(0);
+    if (!bWritten) return ecBadInput;
+    WarnClipped(scale.Clipped());
+    return ecOk;
+  }
+  Written eWritten;
+  if (run.output.iRate != 0) {
+    ResampledSource<double> resampled(*pSource, nChannels, iRate, run.output.iRate, nFrames);
+    eWritten = WriteSourceSound<double>(run, envelope, resampled, nChannels, resampled.Frames(), run.output.iRate,
+                                        false, pBar);
+  } else {
+    eWritten = WriteSourceSound<double>(run, envelope, *pSource, nChannels, nFrames, iRate, false, pBar);
+  }
+  return eWritten == Written::Done ? ecOk : ecBadInput;
+}
+
+}  // namespace streamed

@@ -1,0 +1,215 @@
+#include "cli/StreamedWindowRhythm.h"
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "cli/ExitCode.h"
+#include "cli/OutputChoice.h"
+#include "cli/RhythmResultFiles.h"
+#include "cli/SoundFiles.h"
+#include "cli/SoundInput.h"
+#include "cli/SoundOutput.h"
+#include "cli/StreamedPasses.h"
+#include "cli/TConsoleProgressBar.h"
+#include "cli/WaveBlocks.h"
+#include "platform/SafeFileWriter.h"
+#include "platform/TMessages.h"
+#include "rhythm/SeamlessCo.h"
+#include "signal/WaveFile.h"
+#include "signal/WaveSignal.h"
+#include "soundfile/SoundMetadata.h"
+
+namespace {
+
+using streamed::kBlock;
+using streamed::PassSource;
+using Samples16 = streamed::SourceOf<std::int16_t>;
+
+class WaveFileSource : public Samples16 {
+ public:
+  WaveFileSource(const char* pszPath, bool bSecondOfTwo) : m_pszPath(pszPath), m_bSecondOfTwo(bSecondOfTwo) {}
+  bool Restart() override {
+    m_pBlocks = std::make_unique<WaveBlocks>();
+    std::string sCause;
+    if (m_pBlocks->Open(m_pszPath, m_bSecondOfTwo, sCause)) return true;
+    Messages().FileErrorBox("Can not load ", m_pszPath, sCause);
+    return false;
+  }
+  int Next(std::int16_t* const* ppOut, int nMax) override { return m_pBlocks->Next(ppOut[0], nMax); }
+  bool Finished() override { return true; }
+
+ private:
+  const char* m_pszPath;
+  bool m_bSecondOfTwo;
+  std::unique_ptr<WaveBlocks> m_pBlocks;
+};
+
+// 16-bit samples as the doubles (integer values) the full-resolution passes take.
+class DoublesFrom16 : public PassSource {
+ public:
+  explicit DoublesFrom16(std::unique_ptr<Samples16> pSource) : m_pSource(std::move(pSource)), m_Block(kBlock) {}
+  bool Restart() override { return m_pSource->Restart(); }
+  int Next(double* const* ppOut, int nMax) override {
+    std::int16_t* p = m_Block.data();
+    const int n = m_pSource->Next(&p, std::min(nMax, kBlock));
+    std::copy(m_Block.begin(), m_Block.begin() + n, ppOut[0]);
+    return n;
+  }
+  bool Finished() override { return m_pSource->Finished(); }
+
+ private:
+  std::unique_ptr<Samples16> m_pSource;
+  std::vector<std::int16_t> m_Block;
+};
+
+// What the window's SetFromFloats makes of a pass's values, worked out as they are read back: the peak
+// becomes 32767, each value truncated toward zero into 16 bits (the product of two floats is exact in
+// double precision).
+class Scaled16 : public Samples16 {
+ public:
+  Scaled16(streamed::SpooledPass pass, float fFactor)
+      : m_pValues(streamed::SpooledValues(std::move(pass))), m_dFactor(fFactor), m_Block(kBlock) {}
+  bool Restart() override { return m_pValues->Restart(); }
+  int Next(std::int16_t* const* ppOut, int nMax) override {
+    float* p = m_Block.data();
+    const int n = m_pValues->Next(&p, std::min(nMax, kBlock));
+    std::int16_t* q = ppOut[0];
+    for (int i = 0; i < n; ++i)
+      q[i] = static_cast<std::int16_t>(static_cast<std::int32_t>(static_cast<double>(p[i]) * m_dFactor));
+    return n;
+  }
+  bool Finished() override { return m_pValues->Finished(); }
+
+ private:
+  std::unique_ptr<streamed::SourceOf<float>> m_pValues;
+  double m_dFactor;
+  std::vector<float> m_Block;
+};
+
+// The window's WAV file of the source's nFrames samples: its 44-byte header, then the samples.
+bool PutWindowWave(Samples16& source, int iRate, std::int64_t nFrames,
+                   const std::function<bool(const void*, std::size_t)>& fnPut, TConsoleProgressBar* pBar,
+                   bool& bShort) {
+  WaveSignal format(nullptr);
+  format.SetMonoFormat(iRate);
+  unsigned char header[kWaveHeaderSize];
+  BuildWaveHeader(format.GetFormat(), static_cast<int>(nFrames), header);
+  if (!fnPut(header, sizeof header) || !source.Restart()) return false;
+  std::vector<std::int16_t> samples(kBlock);
+  std::vector<unsigned char> bytes(2 * static_cast<std::size_t>(kBlock));
+  std::int64_t nDone = 0;
+  for (std::int16_t* p = samples.data(); nDone < nFrames;) {
+    const int n = source.Next(&p, static_cast<int>(std::min<std::int64_t>(kBlock, nFrames - nDone)));
+    if (n <= 0) break;
+    const void* pBytes = samples.data();  // little-endian already, as the file has them
+    if constexpr (std::endian::native != std::endian::little) {
+      for (int i = 0; i < n; ++i) {
+        const std::uint16_t v = static_cast<std::uint16_t>(samples[i]);
+        bytes[2 * i] = static_cast<unsigned char>(v);
+        bytes[2 * i + 1] = static_cast<unsigned char>(v >> 8);
+      }
+      pBytes = bytes.data();
+    }
+    if (!fnPut(pBytes, 2 * static_cast<std::size_t>(n))) return false;
+    nDone += n;
+    streamed::ShowProgress(pBar, nDone, nFrames);
+  }
+  bShort = nDone < nFrames;
+  return source.Finished() && !bShort;
+}
+
+bool WriteWindowWave(const RhythmRun& run, const SeamlessCo& envelope, Samples16& source, int iRate,
+                     std::int64_t nFrames, TConsoleProgressBar* pBar) {
+  streamed::StartBar(pBar, "rhythm: writing");
+  const bool bWritten = WriteRunFiles(run, envelope, [&](SafeFileWriter* pWriter, std::string& sReason) {
+    bool bShort = false;
+    if (pWriter) {
+      const bool bOk = PutWindowWave(
+          source, iRate, nFrames, [&](const void* p, std::size_t n) { return pWriter->Write(p, n); }, pBar, bShort);
+      if (bShort) sReason = "the input changed while it was read";
+      return bOk;
+    }
+    if (!StandardOutputIsOpen()) return false;
+    errno = 0;
+    const bool bOk = PutWindowWave(
+        source, iRate, nFrames,
+        [](const void* p, std::size_t n) {
+          std::cout.write(static_cast<const char*>(p), static_cast<std::streamsize>(n));
+          return static_cast<bool>(std::cout);
+        },
+        pBar, bShort);
+    if (bOk && std::cout.flush()) return true;
+    if (!bShort) ReportCannotCreateStandardOutput(FileOutcome::FromErrno(errno));
+    return false;
+  });
+  if (pBar) pBar->SetPosition(0);
+  return bWritten;
+}
+
+}  // namespace
+
+std::optional<int> RunRhythmStreamedWindow(RhythmRun& run, const ChannelRequest& channel) {
+  const char* pszPath = run.sIn.c_str();
+  std::string sWaveCause;
+  if (!ForWaveReader(pszPath, channel, sWaveCause)) return std::nullopt;
+  // The channel the dialog's answer keeps: the second of two when asked for, else the first.
+  const bool bSecondOfTwo = channel.iChannel == 1;
+  int iRate = 0;
+  std::int64_t nFrames = 0;
+  {
+    WaveBlocks probe;
+    std::string sCause;
+    if (!probe.Open(pszPath, bSecondOfTwo, sCause)) return std::nullopt;
+    iRate = probe.Rate();
+    nFrames = probe.Frames();
+  }
+
+  SoundMetadata metadata;
+  std::string sUnread;
+  SoundMetadataIo::Read(pszPath, metadata, sUnread);
+  FollowInputDepth(DepthOfInput("pcm16"), run.output, run.settings.output);
+  run.iInputRate = iRate;
+  FollowInputRate(iRate, run.output);
+  run.output.pMetadata = &metadata;
+  if (!CheckSoundOutput(run.sOut, run.output, run.output.iRate ? run.output.iRate : iRate, 1)) return ecBadInput;
+  // Cue points and loops stay on their samples.
+  if (run.output.iRate != 0) SoundMetadataIo::ScalePositions(metadata, static_cast<double>(run.output.iRate) / iRate);
+
+  SeamlessCo envelope(kEnvelopePoints, 0.5);
+  std::copy(run.settings.envelope.begin(), run.settings.envelope.end(), envelope.Data());
+  TConsoleProgressBar* pBar = TConsoleProgressBar::ForStderr();
+  // The window's passes on 16 bits, for as long as a 16-bit result at peak level is what the next pass or
+  // the output takes; a silent one leaves its source as it was.
+  const std::int64_t nPasses = run.settings.iPasses;
+  const std::int64_t nWindowPasses = run.output.eNormalize != Normalize::Peak ? 0
+                                     : run.output.IsWindowProgramWav()        ? nPasses
+                                                                              : nPasses - 1;
+  std::unique_ptr<Samples16> pSource = std::make_unique<WaveFileSource>(pszPath, bSecondOfTwo);
+  for (std::int64_t k = 1; k <= nWindowPasses; ++k) {
+    const std::string sLabel = "rhythm " + std::to_string(k) + "/" + std::to_string(nPasses);
+    streamed::StartBar(pBar, sLabel);
+    streamed::SpooledPass pass;
+    if (!streamed::SpoolPass(run, *pSource, 1, iRate, -1, envelope, nFrames, pBar, pass)) {
+      if (pBar) pBar->SetPosition(0);
+      return ecBadInput;
+    }
+    nFrames = pass.nFrames;
+    const float fPeak = pass.peak.Peak();
+    const float fFactor = 32767.0f / fPeak;
+    if (fPeak == 0.0f || !std::isfinite(fFactor)) {
+      streamed::SaySilent(k);
+      continue;
+    }
+    pSource = std::make_unique<Scaled16>(std::move(pass), fFactor);
+  }
+  if (nWindowPasses == nPasses)
+    return WriteWindowWave(run, envelope, *pSource, iRate, nFrames, pBar) ? ecOk : ecBadInput;
+  return streamed::RunFullResolutionPasses(run, nWindowPasses + 1,
+                                           std::make_unique<DoublesFrom16>(std::move(pSource)), 1, iRate, -1,
+                                           nFrames, envelope, pBar);
+}
