@@ -138,7 +138,8 @@ class TamborelPlugin : public Plugin {
       t.bBars = true;
       t.dBeatType = position.bbt.beatType;
       t.dBarBeats = (position.bbt.beat - 1) + position.bbt.tick / position.bbt.ticksPerBeat;
-      t.dSongBeats = (position.bbt.bar - 1) * static_cast<double>(position.bbt.beatsPerBar) + t.dBarBeats;
+      t.nBar = position.bbt.bar - 1;
+      t.dBeatsPerBar = position.bbt.beatsPerBar;
     }
     m_settings.SetTempo(t.dBpm);
     engine.SetPeriod(static_cast<float>(NoteSeconds(engine.Note(), t.dBpm)));

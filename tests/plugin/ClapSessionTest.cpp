@@ -17,6 +17,7 @@
 #include "rhythm/SeamlessCo.h"
 #include "tests/plugin/ClapHost.h"
 #include "tests/plugin/StreamReference.h"
+#include "tests/plugin/SyncedSession.h"
 #include "tests/rhythm/AllocationCount.h"
 #include "tests/support/TempFolder.h"
 
@@ -196,24 +197,13 @@ clap_event_transport_t Transport(bool bPlaying, double dBeats, double dBpm) {
   return t;
 }
 
-constexpr int kSyncBlock = 256;
-constexpr int kPlayAt = 2560;                     // frames stopped before the transport starts
-constexpr int kTempoAt = kPlayAt + 40 * kSyncBlock;  // then 120 to 90 beats a minute
-constexpr int kLoopAt = kPlayAt + 120 * kSyncBlock;  // then back to where it started
-constexpr double kStartBeats = 5.375;             // bar 2, beat 2.375: mid-way through an eighth
-constexpr int kEighth = 9;
-
-// The session's tempo and position at a block's first frame.
-double BpmAt(int i) {
-  const int iPlayed = i >= kLoopAt ? i - kLoopAt : i - kPlayAt;
-  return i >= kPlayAt && iPlayed >= kTempoAt - kPlayAt ? 90 : 120;
-}
-double BeatsAt(int i) {
-  if (i < kPlayAt) return 0;
-  double dBeats = kStartBeats;
-  for (int j = i >= kLoopAt ? kLoopAt : kPlayAt; j < i; j += kSyncBlock) dBeats += kSyncBlock / kFs * BpmAt(j) / 60;
-  return dBeats;
-}
+using syncedsession::BeatsAt;
+using syncedsession::BpmAt;
+using syncedsession::kEighth;
+using syncedsession::kLoopAt;
+using syncedsession::kPlayAt;
+using syncedsession::kSyncBlock;
+using syncedsession::kTempoAt;
 
 // A synced session: stopped, played from mid-bar, a change of tempo, a loop back to the start. A change of
 // settings, when given, is sent with the block at iChangeAt; the blocks after it leave the builder time.

@@ -1,6 +1,7 @@
 // The LV2 bundles run headless by the tests' own lilv host, against the core's stream.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "rhythm/RhythmParameters.h"
 #include "tests/plugin/Lv2Host.h"
 #include "tests/plugin/StreamReference.h"
+#include "tests/plugin/SyncedSession.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -160,6 +162,54 @@ TEST(Lv2PluginState, SessionKeepsTheEnvelope) {
   second.host.RestoreState(state);
   second.Deliver();
   EXPECT_EQ(second.Play(in), expected);
+}
+
+// The synced session through the LV2 module. The host sends the transport with every block, or, as many
+// hosts do, only when it changes (stop, start, the tempo, the loop), leaving the rest to the plugin.
+std::vector<float> PlaySynced(int iKind, const std::vector<float>& in, bool bEveryBlock) {
+  using namespace syncedsession;
+  Lv2Session session(1);
+  for (const auto& [i, value] : Settings(iKind))
+    EXPECT_TRUE(session.host.SetControl(kPluginParameters[i].pszSymbol, static_cast<float>(value)));
+  session.host.SetControl("sync", 1);
+  session.host.SetControl("note", kEighth);
+  session.Deliver();
+  std::vector<float> out(in.size(), -99.0f);
+  const int iSecondTempoAt = kLoopAt + (kTempoAt - kPlayAt);
+  for (int i = 0; i + kSyncBlock <= static_cast<int>(in.size()); i += kSyncBlock) {
+    if (bEveryBlock || i == 0 || i == kPlayAt || i == kTempoAt || i == kLoopAt || i == iSecondTempoAt) {
+      Lv2Host::Position position;
+      const bool bPlaying = i >= kPlayAt;
+      const double dBeats = BeatsAt(i);
+      position.fSpeed = bPlaying ? 1.0f : 0.0f;
+      position.fBpm = static_cast<float>(BpmAt(i));
+      position.nBar = static_cast<long long>(std::floor(dBeats / 4));
+      position.fBarBeat = static_cast<float>(dBeats - 4.0 * position.nBar);
+      position.nFrame = bPlaying ? 96000 + (i >= kLoopAt ? i - kLoopAt : i - kPlayAt) : 0;
+      session.host.SetPosition(position);
+    }
+    const float* pIn = in.data() + i;
+    float* pOut = out.data() + i;
+    EXPECT_TRUE(session.host.Run({pIn}, {pOut}, kSyncBlock)) << session.host.Error();
+  }
+  return out;
+}
+
+// Synced, the LV2 module follows time:Position as the other formats follow their hosts' transport: the
+// stream starts over with the seed at transport start on the bar's grid, follows the tempo, starts over
+// after the loop, and gives the same samples in every run.
+TEST(Lv2PluginSync, FollowsTheTransport) {
+  const std::vector<float> in = syncedsession::Input();
+  for (int iKind : {rkAmplitude, rkAmpDet}) {
+    const std::vector<float> expected = syncedsession::Expected(iKind, in);
+    for (const bool bEveryBlock : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "kind " << iKind << (bEveryBlock ? ", every block" : ", on changes"));
+      const std::vector<float> out = PlaySynced(iKind, in, bEveryBlock);
+      int iFirst = -1;
+      EXPECT_EQ(CountDiffering(out, expected, 0, syncedsession::kFrames, 0, iFirst), 0) << "first at " << iFirst;
+      EXPECT_EQ(PlaySynced(iKind, in, bEveryBlock), out);
+    }
+  }
 }
 
 }  // namespace
