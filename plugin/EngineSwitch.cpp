@@ -28,6 +28,7 @@ void EngineSwitch::BuildNow(double dFs) {
   delete m_pReady.exchange(nullptr);
   delete m_pRetired.exchange(nullptr);
   m_uBuilt = s.uGeneration;
+  m_uDone.store(m_uBuilt, std::memory_order_release);
   // Refused settings keep an engine that can play at this rate, started over as a new one would be.
   if (pNew->Refused() && m_pCurrent && !m_pCurrent->Refused() && m_pCurrent->SampleRate() == dFs) {
     delete pNew;
@@ -46,14 +47,16 @@ void EngineSwitch::Build() {
   try {
     pNew = new RhythmEngine(s);
   } catch (const std::exception&) {
+    m_uDone.store(s.uGeneration, std::memory_order_release);
     return;  // the engine in place plays on; the next change tries again
   }
   m_uBuilt = s.uGeneration;
   if (pNew->Refused()) {
     delete pNew;  // the engine in place plays on, as the command would change nothing
-    return;
+  } else {
+    delete m_pReady.exchange(pNew, std::memory_order_acq_rel);  // one the audio thread never took
   }
-  delete m_pReady.exchange(pNew, std::memory_order_acq_rel);  // one the audio thread never took
+  m_uDone.store(m_uBuilt, std::memory_order_release);
 }
 
 void EngineSwitch::Run() {
@@ -80,4 +83,10 @@ RhythmEngine& EngineSwitch::Current(bool& bSwitched) {
     Wake();
   }
   return *m_pCurrent;
+}
+
+bool EngineSwitch::Awaiting(std::uint64_t uGeneration) const {
+  if (m_pCurrent->Generation() >= uGeneration) return false;
+  // Done is stored after the ready slot: done and an empty slot mean the engine came to nothing.
+  return m_uDone.load(std::memory_order_acquire) < uGeneration || m_pReady.load(std::memory_order_acquire);
 }

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/RhythmPreset.h"
@@ -45,7 +47,10 @@ struct Lv2Session {
     host.Activate();
   }
 
-  std::vector<std::vector<float>> Play(const std::vector<std::vector<float>>& in) {
+  // pLatencies: each block's first frame and the latency reported after it, with a millisecond after each
+  // block, time for the builder as a real host's period leaves it.
+  std::vector<std::vector<float>> Play(const std::vector<std::vector<float>>& in,
+                                       std::vector<std::pair<int, float>>* pLatencies = nullptr) {
     const int nFrames = static_cast<int>(in[0].size());
     std::vector<std::vector<float>> out(in.size(), std::vector<float>(nFrames, -99.0f));
     for (int i = 0, iBlock = 0; i < nFrames; ++iBlock) {
@@ -57,6 +62,10 @@ struct Lv2Session {
         pOut.push_back(out[ch].data() + i);
       }
       EXPECT_TRUE(host.Run(pIn, pOut, n)) << host.Error();
+      if (pLatencies) {
+        pLatencies->emplace_back(i, host.Output("lv2_latency"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
       i += n;
     }
     return out;
@@ -100,6 +109,38 @@ INSTANTIATE_TEST_SUITE_P(FormsAndKinds, Lv2Plugin, testing::ValuesIn(Cases()),
                            return std::string(info.param.first == 1 ? "Mono" : "Stereo") + "Kind" +
                                   std::to_string(info.param.second);
                          });
+
+// Without the empty block and the second activation: the control values come with the first block, and
+// until the engine for them is ready the output is silence, never the defaults' stream (which an engine
+// slower to make than the defaults' latency would let through); from the block it takes over (its
+// latency reported) the output is the stream for the host's values, started at that block.
+TEST(Lv2PluginStart, FirstBlockValuesPlayFromTheirFirstSample) {
+  for (const float fPeriod : {kPeriod, 30.0f}) {  // an Amp+Freq modulator of 30 s takes a while
+    SCOPED_TRACE(fPeriod);
+    Lv2Session session(1);
+    StreamSettings s;
+    s.iKind = rkAmpFreq;
+    s.fPeriod = fPeriod;
+    for (const auto& [i, value] : HostValues(s))
+      ASSERT_TRUE(session.host.SetControl(kPluginParameters[i].pszSymbol, static_cast<float>(value)));
+    session.host.Activate();
+    const auto in = Input(1, 4 * kFrames);
+    std::vector<std::pair<int, float>> latencies;
+    const std::vector<float> out = session.Play(in, &latencies)[0];
+    int iLatency = 0, iFirst = -1;
+    PluginOutput(in, s, 0, iLatency);  // the latency the host is to see
+    int iStart = -1;
+    for (const auto& [i, fLatency] : latencies)
+      if (fLatency == static_cast<float>(iLatency)) {
+        iStart = i;
+        break;
+      }
+    ASSERT_GE(iStart, 0) << "the engine for the host's values never took over";
+    EXPECT_TRUE(std::all_of(out.begin(), out.begin() + iStart, [](float f) { return f == 0; }));
+    EXPECT_EQ(CountDiffering(out, PluginOutput(in, s, iStart, iLatency)[0], iStart, 4 * kFrames, iStart, iFirst), 0)
+        << "first at " << iFirst;
+  }
+}
 
 // The envelope file as LV2's path parameter (patch:Set of an atom:Path, read by the worker): a preset's
 // envelope plays with the shape "from file"; a path to no envelope afterwards leaves it.
