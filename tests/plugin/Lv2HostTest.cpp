@@ -47,8 +47,8 @@ struct Lv2Session {
     host.Activate();
   }
 
-  // pLatencies: each block's first frame and the latency reported after it, with a millisecond after each
-  // block, time for the builder as a real host's period leaves it.
+  // pLatencies: each block's first frame and the latency reported after it; while that is the first
+  // block's, two milliseconds after each block, time for the builder as a real host's period leaves it.
   std::vector<std::vector<float>> Play(const std::vector<std::vector<float>>& in,
                                        std::vector<std::pair<int, float>>* pLatencies = nullptr) {
     const int nFrames = static_cast<int>(in[0].size());
@@ -64,7 +64,8 @@ struct Lv2Session {
       EXPECT_TRUE(host.Run(pIn, pOut, n)) << host.Error();
       if (pLatencies) {
         pLatencies->emplace_back(i, host.Output("lv2_latency"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (pLatencies->back().second == pLatencies->front().second)
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }
       i += n;
     }
@@ -124,7 +125,8 @@ TEST(Lv2PluginStart, FirstBlockValuesPlayFromTheirFirstSample) {
     for (const auto& [i, value] : HostValues(s))
       ASSERT_TRUE(session.host.SetControl(kPluginParameters[i].pszSymbol, static_cast<float>(value)));
     session.host.Activate();
-    const auto in = Input(1, 4 * kFrames);
+    const int nFrames = 8 * kFrames;
+    const auto in = Input(1, nFrames);
     std::vector<std::pair<int, float>> latencies;
     const std::vector<float> out = session.Play(in, &latencies)[0];
     int iLatency = 0, iFirst = -1;
@@ -137,7 +139,7 @@ TEST(Lv2PluginStart, FirstBlockValuesPlayFromTheirFirstSample) {
       }
     ASSERT_GE(iStart, 0) << "the engine for the host's values never took over";
     EXPECT_TRUE(std::all_of(out.begin(), out.begin() + iStart, [](float f) { return f == 0; }));
-    EXPECT_EQ(CountDiffering(out, PluginOutput(in, s, iStart, iLatency)[0], iStart, 4 * kFrames, iStart, iFirst), 0)
+    EXPECT_EQ(CountDiffering(out, PluginOutput(in, s, iStart, iLatency)[0], iStart, nFrames, iStart, iFirst), 0)
         << "first at " << iFirst;
   }
 }
