@@ -28,7 +28,6 @@ void EngineSwitch::BuildNow(double dFs) {
   delete m_pReady.exchange(nullptr);
   delete m_pRetired.exchange(nullptr);
   m_uBuilt = s.uGeneration;
-  m_uDone.store(m_uBuilt, std::memory_order_release);
   // Refused settings keep an engine that can play at this rate, started over as a new one would be.
   if (pNew->Refused() && m_pCurrent && !m_pCurrent->Refused() && m_pCurrent->SampleRate() == dFs) {
     delete pNew;
@@ -47,7 +46,6 @@ void EngineSwitch::Build() {
   try {
     pNew = new RhythmEngine(s);
   } catch (const std::exception&) {
-    m_uDone.store(s.uGeneration, std::memory_order_release);
     return;  // the engine in place plays on; the next change tries again
   }
   m_uBuilt = s.uGeneration;
@@ -56,7 +54,6 @@ void EngineSwitch::Build() {
   } else {
     delete m_pReady.exchange(pNew, std::memory_order_acq_rel);  // one the audio thread never took
   }
-  m_uDone.store(m_uBuilt, std::memory_order_release);
 }
 
 void EngineSwitch::Run() {
@@ -85,8 +82,3 @@ RhythmEngine& EngineSwitch::Current(bool& bSwitched) {
   return *m_pCurrent;
 }
 
-bool EngineSwitch::Awaiting(std::uint64_t uGeneration) const {
-  if (m_pCurrent->Generation() >= uGeneration) return false;
-  // Done is stored after the ready slot: done and an empty slot mean the engine came to nothing.
-  return m_uDone.load(std::memory_order_acquire) < uGeneration || m_pReady.load(std::memory_order_acquire);
-}

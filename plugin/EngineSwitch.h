@@ -33,9 +33,6 @@ class EngineSwitch {
   // (bSwitched), unless the last one retired has not been freed yet; then it takes over a block later.
   RhythmEngine& Current(bool& bSwitched);
   const RhythmEngine& InPlace() const { return *m_pCurrent; }
-  // Audio thread, after Current: whether an engine for settings of uGeneration or newer is still to come
-  // (not made yet, or made and not yet in place). Settings refused or failing to build come to nothing.
-  bool Awaiting(std::uint64_t uGeneration) const;
 
  private:
   void Build();  // builder thread, under m_buildMutex
@@ -46,7 +43,6 @@ class EngineSwitch {
   std::atomic<double> m_dFs;
   std::mutex m_buildMutex;             // between the builder and BuildNow, never the audio thread
   std::uint64_t m_uBuilt = 0;          // the newest generation made, under m_buildMutex
-  std::atomic<std::uint64_t> m_uDone{0};  // the newest generation made or given up, for the audio thread
   RhythmEngine* m_pCurrent = nullptr;  // the audio thread's (BuildNow's while it cannot run)
   std::atomic<RhythmEngine*> m_pReady{nullptr};
   std::atomic<RhythmEngine*> m_pRetired{nullptr};

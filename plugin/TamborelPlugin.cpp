@@ -99,6 +99,7 @@ class TamborelPlugin : public Plugin {
     m_transport = TransportFollower();  // a transport already playing starts the stream over
     Rebuild();
     m_bStarting = true;
+    m_uActivatedGeneration = m_settings.Generation();
     m_uFirstGeneration = 0;
   }
   void sampleRateChanged(double) override { Rebuild(); }
@@ -108,10 +109,11 @@ class TamborelPlugin : public Plugin {
     RhythmEngine& engine = m_switch.Current(bSwitched);
     if (bSwitched) setLatency(static_cast<uint32_t>(engine.Latency()));
     // Settings that the first block after activation brings (LV2 hands the control ports over only
-    // here) are waited for in silence: the engine for the settings before them never plays.
+    // here) are waited for in silence: the engine for the settings before them never plays, not even
+    // when these are refused; then the silence lasts until a change that can be made.
     if (m_bStarting) {
       if (m_uFirstGeneration == 0) m_uFirstGeneration = m_settings.Generation();
-      if (m_switch.Awaiting(m_uFirstGeneration)) {
+      if (m_uFirstGeneration > m_uActivatedGeneration && engine.Generation() < m_uFirstGeneration) {
         for (int ch = 0; ch < DISTRHO_PLUGIN_NUM_OUTPUTS; ++ch) std::memset(outputs[ch], 0, frames * sizeof(float));
         return;
       }
@@ -162,8 +164,9 @@ class TamborelPlugin : public Plugin {
   PluginSettings m_settings;
   EngineSwitch m_switch;
   TransportFollower m_transport;
-  bool m_bStarting = false;              // nothing played since activation
-  std::uint64_t m_uFirstGeneration = 0;  // the settings of the first block since then
+  bool m_bStarting = false;                  // nothing played since activation
+  std::uint64_t m_uActivatedGeneration = 0;  // the settings activation made the engine for
+  std::uint64_t m_uFirstGeneration = 0;      // the settings of the first block since then
 
   DISTRHO_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TamborelPlugin)
 };

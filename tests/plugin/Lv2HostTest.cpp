@@ -27,9 +27,9 @@ const int kLv2Blocks[] = {512, 1, 300, 1024, 64, 7};
 std::string Form(int nChannels) { return nChannels == 1 ? "mono" : "stereo"; }
 
 struct Lv2Session {
-  explicit Lv2Session(int nChannels)
+  explicit Lv2Session(int nChannels, double dFs = kFs)
       : host(std::string(TAMBOREL_LV2_DIR) + "/tamborel-" + Form(nChannels) + ".lv2",
-             "urn:tamborel:rhythm-" + Form(nChannels), kFs, 1024),
+             "urn:tamborel:rhythm-" + Form(nChannels), dFs, 1024),
         silence(nChannels, std::vector<float>(1)) {}
 
   // DPF's LV2 wrapper hands the control ports' values (and the path's message) to the plugin in run();
@@ -142,6 +142,21 @@ TEST(Lv2PluginStart, FirstBlockValuesPlayFromTheirFirstSample) {
     EXPECT_EQ(CountDiffering(out, PluginOutput(in, s, iStart, iLatency)[0], iStart, nFrames, iStart, iFirst), 0)
         << "first at " << iFirst;
   }
+}
+
+// The first block's settings refused (a modulator at the Nyquist frequency, 16 kHz at 32 kHz): silence,
+// not the defaults the plugin was activated with.
+TEST(Lv2PluginStart, RefusedFirstBlockValuesAreSilent) {
+  Lv2Session session(1, 32000);
+  StreamSettings s;
+  s.iKind = rkFrequency;
+  s.fModFreq = 16000;
+  for (const auto& [i, value] : HostValues(s))
+    ASSERT_TRUE(session.host.SetControl(kPluginParameters[i].pszSymbol, static_cast<float>(value)));
+  session.host.Activate();
+  std::vector<std::pair<int, float>> latencies;
+  const std::vector<float> out = session.Play(Input(1), &latencies)[0];
+  EXPECT_EQ(out, std::vector<float>(kFrames, 0.0f));
 }
 
 // The envelope file as LV2's path parameter (patch:Set of an atom:Path, read by the worker): a preset's
