@@ -81,4 +81,3 @@ RhythmEngine& EngineSwitch::Current(bool& bSwitched) {
   }
   return *m_pCurrent;
 }
-
