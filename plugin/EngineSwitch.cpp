@@ -27,9 +27,15 @@ void EngineSwitch::BuildNow(double dFs) {
   RhythmEngine* pNew = new RhythmEngine(s);
   delete m_pReady.exchange(nullptr);
   delete m_pRetired.exchange(nullptr);
+  m_uBuilt = s.uGeneration;
+  // Refused settings keep an engine that can play at this rate, started over as a new one would be.
+  if (pNew->Refused() && m_pCurrent && !m_pCurrent->Refused() && m_pCurrent->SampleRate() == dFs) {
+    delete pNew;
+    m_pCurrent->Restart(0);
+    return;
+  }
   delete m_pCurrent;
   m_pCurrent = pNew;
-  m_uBuilt = s.uGeneration;
 }
 
 void EngineSwitch::Build() {
@@ -43,7 +49,11 @@ void EngineSwitch::Build() {
     return;  // the engine in place plays on; the next change tries again
   }
   m_uBuilt = s.uGeneration;
-  delete m_pReady.exchange(pNew, std::memory_order_acq_rel);  // one the audio thread never took
+  if (pNew->Refused()) {
+    delete pNew;  // the engine in place plays on, as the command would change nothing
+  } else {
+    delete m_pReady.exchange(pNew, std::memory_order_acq_rel);  // one the audio thread never took
+  }
 }
 
 void EngineSwitch::Run() {

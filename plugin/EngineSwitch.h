@@ -12,7 +12,7 @@
 
 // Hands engines to the audio thread without it ever allocating, freeing, locking or waiting. A builder
 // thread of its own makes an engine for each new generation of the settings and leaves it in a ready
-// slot; the audio thread takes it at the start of a block with one atomic exchange and leaves the engine
+// slot (a refused one it drops, so the engine in place plays on); the audio thread takes it at the start of a block with one atomic exchange and leaves the engine
 // it played in a retired slot, which the builder frees. The audio thread wakes the builder by posting a
 // semaphore (sem_post takes no lock and never blocks).
 class EngineSwitch {
@@ -23,7 +23,8 @@ class EngineSwitch {
   EngineSwitch& operator=(const EngineSwitch&) = delete;
 
   // Not the audio thread, and only while the audio callback cannot run (activation, a new sample rate):
-  // makes the engine for the current settings and puts it in place at once.
+  // makes the engine for the current settings and puts it in place at once (settings refused keep a
+  // playing engine of the same rate, started over).
   void BuildNow(double dFs);
 
   // Any thread: the settings have changed; the builder will look.

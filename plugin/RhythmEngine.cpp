@@ -1,5 +1,6 @@
 #include "plugin/RhythmEngine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -21,6 +22,7 @@ int Whole(float f) { return static_cast<int>(std::lround(f)); }
 
 RhythmEngine::RhythmEngine(const EngineSettings& s)
     : m_nChannels(s.nChannels),
+      m_dFs(s.dFs),
       m_uGeneration(s.uGeneration),
       m_bSynced(Whole(s.values[ppSync]) != 0),
       m_iNote(Whole(s.values[ppNote])) {
@@ -55,10 +57,12 @@ RhythmEngine::RhythmEngine(const EngineSettings& s)
   Block modulator;
   if (IsFrequencyKind(iKind)) {
     modulator.Resize(static_cast<int>(fPeriod * s.dFs));
-    // A modulator the generator cannot make stays silent: the stream then shifts nothing.
+    // A band at the Nyquist frequency, for one: the command refuses it, and so does the engine.
     if (GenerateSource(modulator, value(ppModFreq) / s.dFs, value(ppModBand) / s.dFs, nullptr,
-                       GeneratorSeeding::ContinueSequence) != GeneratorResult::Ok)
+                       GeneratorSeeding::ContinueSequence) != GeneratorResult::Ok) {
+      m_bRefused = true;
       modulator *= 0.0;
+    }
     BlockMinMax mm;
     modulator.MinMax(mm);
     if (mm.dMax != 0) modulator *= 1 / mm.dMax;
@@ -85,6 +89,10 @@ void RhythmEngine::SetPeriod(double dPeriod) {
 }
 
 void RhythmEngine::Process(const float* const* ppIn, float* const* ppOut, int nFrames, float fGainDb) {
+  if (m_bRefused) {
+    for (int ch = 0; ch < m_nChannels; ++ch) std::fill(ppOut[ch], ppOut[ch] + nFrames, 0.0f);
+    return;
+  }
   const double dScale = std::pow(10.0, fGainDb / 20.0) / kUnits;
   const float* pIn[2];
   float* pOut[2];

@@ -17,6 +17,10 @@
 // need no lock between them. Seeded with the seed parameter, it draws the Frequency kinds' modulator
 // first, then the stream draws from there, as the command line does. Floats in [-1, 1] are the stream's
 // 16-bit units divided by 32768; the output is the stream's values delayed by exactly Latency().
+//
+// Settings the command line refuses (a Frequency kind whose modulator the generator cannot make) make a
+// refused engine: it plays silence rather than another kind, and the switch keeps a playing engine
+// instead of it.
 class RhythmEngine {
  public:
   static constexpr int kChunk = 256;  // frames handed to the stream at once: the engine's buffers
@@ -28,6 +32,8 @@ class RhythmEngine {
 
   std::uint64_t Generation() const { return m_uGeneration; }
   bool Synced() const { return m_bSynced; }
+  bool Refused() const { return m_bRefused; }
+  double SampleRate() const { return m_dFs; }
   int Note() const { return m_iNote; }
   int Latency() const { return m_stream->Latency(); }
   double Period() const { return m_dPeriod; }
@@ -45,7 +51,9 @@ class RhythmEngine {
   void ProcessChunk(const float* const* ppIn, float* const* ppOut, int nFrames, double dScale);
 
   int m_nChannels;
+  double m_dFs;
   std::uint64_t m_uGeneration;
+  bool m_bRefused = false;
   bool m_bSynced;
   int m_iNote;
   double m_dPeriod;

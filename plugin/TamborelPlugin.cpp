@@ -98,6 +98,9 @@ class TamborelPlugin : public Plugin {
   void activate() override {
     m_transport = TransportFollower();  // a transport already playing starts the stream over
     Rebuild();
+    m_bStarting = true;
+    m_uActivatedGeneration = m_settings.Generation();
+    m_uFirstGeneration = 0;
   }
   void sampleRateChanged(double) override { Rebuild(); }
 
@@ -105,6 +108,17 @@ class TamborelPlugin : public Plugin {
     bool bSwitched = false;
     RhythmEngine& engine = m_switch.Current(bSwitched);
     if (bSwitched) setLatency(static_cast<uint32_t>(engine.Latency()));
+    // Settings that the first block after activation brings (LV2 hands the control ports over only
+    // here) are waited for in silence: the engine for the settings before them never plays, not even
+    // when these are refused; then the silence lasts until a change that can be made.
+    if (m_bStarting) {
+      if (m_uFirstGeneration == 0) m_uFirstGeneration = m_settings.Generation();
+      if (m_uFirstGeneration > m_uActivatedGeneration && engine.Generation() < m_uFirstGeneration) {
+        for (int ch = 0; ch < DISTRHO_PLUGIN_NUM_OUTPUTS; ++ch) std::memset(outputs[ch], 0, frames * sizeof(float));
+        return;
+      }
+      m_bStarting = false;
+    }
     if (engine.Synced()) Follow(engine, static_cast<int>(frames), bSwitched);
     engine.Process(inputs, outputs, static_cast<int>(frames), m_settings.Value(ppGain));
   }
@@ -138,7 +152,8 @@ class TamborelPlugin : public Plugin {
       t.bBars = true;
       t.dBeatType = position.bbt.beatType;
       t.dBarBeats = (position.bbt.beat - 1) + position.bbt.tick / position.bbt.ticksPerBeat;
-      t.dSongBeats = (position.bbt.bar - 1) * static_cast<double>(position.bbt.beatsPerBar) + t.dBarBeats;
+      t.nBar = position.bbt.bar - 1;
+      t.dBeatsPerBar = position.bbt.beatsPerBar;
     }
     m_settings.SetTempo(t.dBpm);
     engine.SetPeriod(static_cast<float>(NoteSeconds(engine.Note(), t.dBpm)));
@@ -149,6 +164,9 @@ class TamborelPlugin : public Plugin {
   PluginSettings m_settings;
   EngineSwitch m_switch;
   TransportFollower m_transport;
+  bool m_bStarting = false;                  // nothing played since activation
+  std::uint64_t m_uActivatedGeneration = 0;  // the settings activation made the engine for
+  std::uint64_t m_uFirstGeneration = 0;      // the settings of the first block since then
 
   DISTRHO_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TamborelPlugin)
 };

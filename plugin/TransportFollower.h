@@ -9,7 +9,8 @@ struct HostTime {
   bool bPlaying = false;
   bool bBars = false;      // whether the bar and beat position below is known
   double dBarBeats = 0;    // beats since the current bar's start (a beat is 1/dBeatType of a whole note)
-  double dSongBeats = 0;   // beats since the song's start
+  long long nBar = 0;      // the current bar, counted from the song's start
+  double dBeatsPerBar = 4;
   double dBeatType = 4;
   double dBpm = 120;       // quarter notes per minute
 };
@@ -17,17 +18,20 @@ struct HostTime {
 // When a synced stream starts over: at transport start, after a jump of the position (a loop, a locate)
 // and when a new engine takes over while playing. It then starts on the host's grid: its periods are the
 // note value laid from the current bar's start, so the first one began Elapsed() seconds ago.
+//
+// A jump is a position inside the bar other than the last block's end, or a bar count that went back or
+// ahead by more than the one bar line crossed. The bar count is not trusted to the frame: between two
+// positions from the host, a framework counting on may step it a block early or late near the bar line.
 class TransportFollower {
  public:
   // For a block of nFrames at dFs; true when the stream starts over at its first frame.
   bool Follow(const HostTime& t, int nFrames, double dFs, bool bNewEngine) {
     bool bStart = false;
-    if (t.bPlaying) {
-      const bool bJumped = m_bPlaying && t.bBars && std::fabs(t.dSongBeats - m_dExpected) > kJumpBeats;
-      bStart = !m_bPlaying || bJumped || bNewEngine;
-    }
+    if (t.bPlaying) bStart = !m_bPlaying || bNewEngine || (t.bBars && m_bBars && Jumped(t));
     m_bPlaying = t.bPlaying;
-    m_dExpected = t.dSongBeats + nFrames / dFs * t.dBpm / 60 * (t.dBeatType / 4);
+    m_bBars = t.bBars;
+    m_nBar = t.nBar;
+    m_dExpected = t.dBarBeats + nFrames / dFs * t.dBpm / 60 * (t.dBeatType / 4);
     return bStart;
   }
 
@@ -41,8 +45,18 @@ class TransportFollower {
   }
 
  private:
+  bool Jumped(const HostTime& t) const {
+    if (!(t.dBeatsPerBar > 0)) return false;
+    double dOff = std::fmod(t.dBarBeats - m_dExpected, t.dBeatsPerBar);
+    if (dOff < 0) dOff += t.dBeatsPerBar;
+    if (std::fmin(dOff, t.dBeatsPerBar - dOff) > kJumpBeats) return true;
+    return t.nBar < m_nBar || t.nBar > m_nBar + 1;
+  }
+
   static constexpr double kJumpBeats = 1e-3;  // more than rounding: the host moved the position
   static constexpr double kSnap = 1e-9;
   bool m_bPlaying = false;
-  double m_dExpected = 0;
+  bool m_bBars = false;
+  long long m_nBar = 0;
+  double m_dExpected = 0;  // beats from the last bar's start to where this block should begin
 };

@@ -132,6 +132,12 @@ bool ClapHost::Activate(double dFs, int nMaxFrames) {
   return true;
 }
 
+void ClapHost::Deactivate() {
+  if (m_bProcessing) m_pPlugin->stop_processing(m_pPlugin);
+  if (m_bActive) m_pPlugin->deactivate(m_pPlugin);
+  m_bProcessing = m_bActive = false;
+}
+
 unsigned ClapHost::Latency() const { return m_pLatency ? m_pLatency->get(m_pPlugin) : 0; }
 
 bool ClapHost::Process(std::vector<float*>& in, std::vector<float*>& out, int nFrames) {

@@ -29,6 +29,7 @@ class ClapHost {
   // Parameter values by id, flushed while inactive.
   bool SetParameters(const std::vector<std::pair<clap_id, double>>& values);
   bool Activate(double dFs, int nMaxFrames);
+  void Deactivate();
   unsigned Latency() const;
   // Processes nFrames frames of each channel (as many as the plugin's ports have) from in to out.
   bool Process(std::vector<float*>& in, std::vector<float*>& out, int nFrames);

@@ -17,6 +17,7 @@
 #include "rhythm/SeamlessCo.h"
 #include "tests/plugin/ClapHost.h"
 #include "tests/plugin/StreamReference.h"
+#include "tests/plugin/SyncedSession.h"
 #include "tests/rhythm/AllocationCount.h"
 #include "tests/support/TempFolder.h"
 
@@ -196,24 +197,13 @@ clap_event_transport_t Transport(bool bPlaying, double dBeats, double dBpm) {
   return t;
 }
 
-constexpr int kSyncBlock = 256;
-constexpr int kPlayAt = 2560;                     // frames stopped before the transport starts
-constexpr int kTempoAt = kPlayAt + 40 * kSyncBlock;  // then 120 to 90 beats a minute
-constexpr int kLoopAt = kPlayAt + 120 * kSyncBlock;  // then back to where it started
-constexpr double kStartBeats = 5.375;             // bar 2, beat 2.375: mid-way through an eighth
-constexpr int kEighth = 9;
-
-// The session's tempo and position at a block's first frame.
-double BpmAt(int i) {
-  const int iPlayed = i >= kLoopAt ? i - kLoopAt : i - kPlayAt;
-  return i >= kPlayAt && iPlayed >= kTempoAt - kPlayAt ? 90 : 120;
-}
-double BeatsAt(int i) {
-  if (i < kPlayAt) return 0;
-  double dBeats = kStartBeats;
-  for (int j = i >= kLoopAt ? kLoopAt : kPlayAt; j < i; j += kSyncBlock) dBeats += kSyncBlock / kFs * BpmAt(j) / 60;
-  return dBeats;
-}
+using syncedsession::BeatsAt;
+using syncedsession::BpmAt;
+using syncedsession::kEighth;
+using syncedsession::kLoopAt;
+using syncedsession::kPlayAt;
+using syncedsession::kSyncBlock;
+using syncedsession::kTempoAt;
 
 // A synced session: stopped, played from mid-bar, a change of tempo, a loop back to the start. A change of
 // settings, when given, is sent with the block at iChangeAt; the blocks after it leave the builder time.
@@ -311,6 +301,51 @@ TEST(ClapSession, ChangeWhileSyncedStartsOnTheGrid) {
   EXPECT_GT(changed.dElapsed, 0);
   const auto after = PluginOutput(in1, changed, iTakeOver, iLatency)[0];
   EXPECT_EQ(CountDiffering(out, after, iTakeOver, nFrames, iTakeOver, iFirst), 0) << "first at " << iFirst;
+}
+
+// Settings the command line refuses: a modulator band-pass at the Nyquist frequency (16 kHz at 32 kHz)
+// cannot be made. Changed to it while playing, the engine in place plays on, as if nothing had changed,
+// also after the host activates the plugin again; a later change that can be made takes over. A session
+// that starts with it is silent, never another kind.
+TEST(ClapSession, SettingsTheCommandRefusesChangeNothing) {
+  constexpr double kLowFs = 32000;
+  constexpr int nFrames = 32000, kBlock = 256;
+  StreamSettings s;
+  s.iKind = rkAmpFreq;
+  const Changes good = Clap(HostValues(s)), none;
+  const Changes nyquist = {{ppModFreq, kLowFs / 2}}, another = {{ppModFreq, 500}};
+  const std::vector<float> in = Input(1, nFrames)[0];
+  // Plays the session, the changes sent at their frames, the plugin activated again at iReactivate.
+  const auto play = [&](const Changes& start, const std::vector<std::pair<int, Changes>>& changes, int iReactivate) {
+    ClapHost host(TAMBOREL_CLAP_MONO);
+    EXPECT_TRUE(host.SetParameters(start)) << host.Error();
+    EXPECT_TRUE(host.Activate(kLowFs, kMaxBlock)) << host.Error();
+    HostRun run(in);
+    for (int i = 0; i < nFrames; i += kBlock) {
+      if (i == iReactivate) {
+        host.Deactivate();
+        EXPECT_TRUE(host.Activate(kLowFs, kMaxBlock)) << host.Error();
+      }
+      const Changes* pChange = &none;
+      for (const auto& [iAt, change] : changes)
+        if (iAt == i) pChange = &change;
+      EXPECT_TRUE(run.Block(host, i, kBlock, *pChange));
+      if (!changes.empty() && i >= changes[0].first) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return run.out;
+  };
+  const std::vector<float> steady = play(good, {}, -1);
+  EXPECT_NE(steady, std::vector<float>(nFrames, 0.0f));
+  EXPECT_EQ(play(good, {{20 * kBlock, nyquist}}, -1), steady);
+  // Activated again with the refused settings: the engine in place starts over, as a new one would.
+  std::vector<float> restarted = play(good, {{20 * kBlock, nyquist}}, 60 * kBlock);
+  const std::vector<float> fresh = play(good, {}, 60 * kBlock);
+  EXPECT_EQ(restarted, fresh);
+  EXPECT_NE(fresh, steady);
+  EXPECT_NE(play(good, {{20 * kBlock, nyquist}, {40 * kBlock, another}}, -1), steady);
+  Changes refused = good;
+  refused[ppModFreq].second = kLowFs / 2;
+  EXPECT_EQ(play(refused, {}, -1), std::vector<float>(nFrames, 0.0f));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
+#include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
@@ -59,6 +60,8 @@ struct Lv2Host::Impl {
   alignas(8) char atomIn[kAtomBytes] = {};
   alignas(8) char atomOut[kAtomBytes] = {};
   std::string sPathProperty, sPath;
+  bool bPosition = false;
+  Position position;
 
   static LV2_URID Map(LV2_URID_Map_Handle, const char* uri) {
     auto& urids = Urids();
@@ -147,6 +150,11 @@ void Lv2Host::SetPath(const std::string& sPropertyUri, const std::string& sPath)
   m_p->sPath = sPath;
 }
 
+void Lv2Host::SetPosition(const Position& position) {
+  m_p->position = position;
+  m_p->bPosition = true;
+}
+
 void Lv2Host::Activate() {
   if (m_p->pInstance) lilv_instance_activate(m_p->pInstance);
 }
@@ -177,6 +185,29 @@ bool Lv2Host::Run(const std::vector<const float*>& in, const std::vector<float*>
     lv2_atom_forge_path(&forge, h.sPath.c_str(), static_cast<uint32_t>(h.sPath.size()));
     lv2_atom_forge_pop(&forge, &object);
     h.sPath.clear();
+  }
+  if (h.bPosition) {
+    const Position& p = h.position;
+    const auto key = [&](const char* pszUri) { lv2_atom_forge_key(&forge, Impl::Map(&h, pszUri)); };
+    LV2_Atom_Forge_Frame object;
+    lv2_atom_forge_frame_time(&forge, 0);
+    lv2_atom_forge_object(&forge, &object, 0, Impl::Map(&h, LV2_TIME__Position));
+    key(LV2_TIME__speed);
+    lv2_atom_forge_float(&forge, p.fSpeed);
+    key(LV2_TIME__beatsPerMinute);
+    lv2_atom_forge_float(&forge, p.fBpm);
+    key(LV2_TIME__bar);
+    lv2_atom_forge_long(&forge, p.nBar);
+    key(LV2_TIME__barBeat);
+    lv2_atom_forge_float(&forge, p.fBarBeat);
+    key(LV2_TIME__beatsPerBar);
+    lv2_atom_forge_float(&forge, p.fBeatsPerBar);
+    key(LV2_TIME__beatUnit);
+    lv2_atom_forge_int(&forge, p.iBeatUnit);
+    key(LV2_TIME__frame);
+    lv2_atom_forge_long(&forge, p.nFrame);
+    lv2_atom_forge_pop(&forge, &object);
+    h.bPosition = false;
   }
   lv2_atom_forge_pop(&forge, &sequence);
   auto* pOut = reinterpret_cast<LV2_Atom_Sequence*>(h.atomOut);

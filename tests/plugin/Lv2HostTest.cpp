@@ -1,10 +1,13 @@
 // The LV2 bundles run headless by the tests' own lilv host, against the core's stream.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/RhythmPreset.h"
@@ -12,6 +15,7 @@
 #include "rhythm/RhythmParameters.h"
 #include "tests/plugin/Lv2Host.h"
 #include "tests/plugin/StreamReference.h"
+#include "tests/plugin/SyncedSession.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -23,9 +27,9 @@ const int kLv2Blocks[] = {512, 1, 300, 1024, 64, 7};
 std::string Form(int nChannels) { return nChannels == 1 ? "mono" : "stereo"; }
 
 struct Lv2Session {
-  explicit Lv2Session(int nChannels)
+  explicit Lv2Session(int nChannels, double dFs = kFs)
       : host(std::string(TAMBOREL_LV2_DIR) + "/tamborel-" + Form(nChannels) + ".lv2",
-             "urn:tamborel:rhythm-" + Form(nChannels), kFs, 1024),
+             "urn:tamborel:rhythm-" + Form(nChannels), dFs, 1024),
         silence(nChannels, std::vector<float>(1)) {}
 
   // DPF's LV2 wrapper hands the control ports' values (and the path's message) to the plugin in run();
@@ -43,7 +47,10 @@ struct Lv2Session {
     host.Activate();
   }
 
-  std::vector<std::vector<float>> Play(const std::vector<std::vector<float>>& in) {
+  // pLatencies: each block's first frame and the latency reported after it; while that is the first
+  // block's, two milliseconds after each block, time for the builder as a real host's period leaves it.
+  std::vector<std::vector<float>> Play(const std::vector<std::vector<float>>& in,
+                                       std::vector<std::pair<int, float>>* pLatencies = nullptr) {
     const int nFrames = static_cast<int>(in[0].size());
     std::vector<std::vector<float>> out(in.size(), std::vector<float>(nFrames, -99.0f));
     for (int i = 0, iBlock = 0; i < nFrames; ++iBlock) {
@@ -55,6 +62,11 @@ struct Lv2Session {
         pOut.push_back(out[ch].data() + i);
       }
       EXPECT_TRUE(host.Run(pIn, pOut, n)) << host.Error();
+      if (pLatencies) {
+        pLatencies->emplace_back(i, host.Output("lv2_latency"));
+        if (pLatencies->back().second == pLatencies->front().second)
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
       i += n;
     }
     return out;
@@ -98,6 +110,54 @@ INSTANTIATE_TEST_SUITE_P(FormsAndKinds, Lv2Plugin, testing::ValuesIn(Cases()),
                            return std::string(info.param.first == 1 ? "Mono" : "Stereo") + "Kind" +
                                   std::to_string(info.param.second);
                          });
+
+// Without the empty block and the second activation: the control values come with the first block, and
+// until the engine for them is ready the output is silence, never the defaults' stream (which an engine
+// slower to make than the defaults' latency would let through); from the block it takes over (its
+// latency reported) the output is the stream for the host's values, started at that block.
+TEST(Lv2PluginStart, FirstBlockValuesPlayFromTheirFirstSample) {
+  for (const float fPeriod : {kPeriod, 30.0f}) {  // an Amp+Freq modulator of 30 s takes a while
+    SCOPED_TRACE(fPeriod);
+    Lv2Session session(1);
+    StreamSettings s;
+    s.iKind = rkAmpFreq;
+    s.fPeriod = fPeriod;
+    for (const auto& [i, value] : HostValues(s))
+      ASSERT_TRUE(session.host.SetControl(kPluginParameters[i].pszSymbol, static_cast<float>(value)));
+    session.host.Activate();
+    const int nFrames = 8 * kFrames;
+    const auto in = Input(1, nFrames);
+    std::vector<std::pair<int, float>> latencies;
+    const std::vector<float> out = session.Play(in, &latencies)[0];
+    int iLatency = 0, iFirst = -1;
+    PluginOutput(in, s, 0, iLatency);  // the latency the host is to see
+    int iStart = -1;
+    for (const auto& [i, fLatency] : latencies)
+      if (fLatency == static_cast<float>(iLatency)) {
+        iStart = i;
+        break;
+      }
+    ASSERT_GE(iStart, 0) << "the engine for the host's values never took over";
+    EXPECT_TRUE(std::all_of(out.begin(), out.begin() + iStart, [](float f) { return f == 0; }));
+    EXPECT_EQ(CountDiffering(out, PluginOutput(in, s, iStart, iLatency)[0], iStart, nFrames, iStart, iFirst), 0)
+        << "first at " << iFirst;
+  }
+}
+
+// The first block's settings refused (a modulator at the Nyquist frequency, 16 kHz at 32 kHz): silence,
+// not the defaults the plugin was activated with.
+TEST(Lv2PluginStart, RefusedFirstBlockValuesAreSilent) {
+  Lv2Session session(1, 32000);
+  StreamSettings s;
+  s.iKind = rkFrequency;
+  s.fModFreq = 16000;
+  for (const auto& [i, value] : HostValues(s))
+    ASSERT_TRUE(session.host.SetControl(kPluginParameters[i].pszSymbol, static_cast<float>(value)));
+  session.host.Activate();
+  std::vector<std::pair<int, float>> latencies;
+  const std::vector<float> out = session.Play(Input(1), &latencies)[0];
+  EXPECT_EQ(out, std::vector<float>(kFrames, 0.0f));
+}
 
 // The envelope file as LV2's path parameter (patch:Set of an atom:Path, read by the worker): a preset's
 // envelope plays with the shape "from file"; a path to no envelope afterwards leaves it.
@@ -160,6 +220,54 @@ TEST(Lv2PluginState, SessionKeepsTheEnvelope) {
   second.host.RestoreState(state);
   second.Deliver();
   EXPECT_EQ(second.Play(in), expected);
+}
+
+// The synced session through the LV2 module. The host sends the transport with every block, or, as many
+// hosts do, only when it changes (stop, start, the tempo, the loop), leaving the rest to the plugin.
+std::vector<float> PlaySynced(int iKind, const std::vector<float>& in, bool bEveryBlock) {
+  using namespace syncedsession;
+  Lv2Session session(1);
+  for (const auto& [i, value] : Settings(iKind))
+    EXPECT_TRUE(session.host.SetControl(kPluginParameters[i].pszSymbol, static_cast<float>(value)));
+  session.host.SetControl("sync", 1);
+  session.host.SetControl("note", kEighth);
+  session.Deliver();
+  std::vector<float> out(in.size(), -99.0f);
+  const int iSecondTempoAt = kLoopAt + (kTempoAt - kPlayAt);
+  for (int i = 0; i + kSyncBlock <= static_cast<int>(in.size()); i += kSyncBlock) {
+    if (bEveryBlock || i == 0 || i == kPlayAt || i == kTempoAt || i == kLoopAt || i == iSecondTempoAt) {
+      Lv2Host::Position position;
+      const bool bPlaying = i >= kPlayAt;
+      const double dBeats = BeatsAt(i);
+      position.fSpeed = bPlaying ? 1.0f : 0.0f;
+      position.fBpm = static_cast<float>(BpmAt(i));
+      position.nBar = static_cast<long long>(std::floor(dBeats / 4));
+      position.fBarBeat = static_cast<float>(dBeats - 4.0 * position.nBar);
+      position.nFrame = bPlaying ? 96000 + (i >= kLoopAt ? i - kLoopAt : i - kPlayAt) : 0;
+      session.host.SetPosition(position);
+    }
+    const float* pIn = in.data() + i;
+    float* pOut = out.data() + i;
+    EXPECT_TRUE(session.host.Run({pIn}, {pOut}, kSyncBlock)) << session.host.Error();
+  }
+  return out;
+}
+
+// Synced, the LV2 module follows time:Position as the other formats follow their hosts' transport: the
+// stream starts over with the seed at transport start on the bar's grid, follows the tempo, starts over
+// after the loop, and gives the same samples in every run.
+TEST(Lv2PluginSync, FollowsTheTransport) {
+  const std::vector<float> in = syncedsession::Input();
+  for (int iKind : {rkAmplitude, rkAmpDet}) {
+    const std::vector<float> expected = syncedsession::Expected(iKind, in);
+    for (const bool bEveryBlock : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "kind " << iKind << (bEveryBlock ? ", every block" : ", on changes"));
+      const std::vector<float> out = PlaySynced(iKind, in, bEveryBlock);
+      int iFirst = -1;
+      EXPECT_EQ(CountDiffering(out, expected, 0, syncedsession::kFrames, 0, iFirst), 0) << "first at " << iFirst;
+      EXPECT_EQ(PlaySynced(iKind, in, bEveryBlock), out);
+    }
+  }
 }
 
 }  // namespace
