@@ -69,3 +69,7 @@ FileOutcome StdinSpool::Fill(std::int64_t nBytes) {
   }
   return m_Failure;
 }
+
+void StdinSpool::Drop() {
+  if (m_iFd >= 0 && ftruncate(m_iFd, 0) == 0) m_nSize = 0;
+}

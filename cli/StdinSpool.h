@@ -24,6 +24,8 @@ class StdinSpool {
   // Bytes in the file, and whether they are all the input had.
   std::int64_t Size() const { return m_nSize; }
   bool Whole() const { return m_bEnded; }
+  // Gives the file's space back once nothing will read it again: it is left empty.
+  void Drop();
   // /proc/self/fd/N (or /dev/fd/N): a path that opens the spooled file.
   const std::string& Path() const { return m_sPath; }
 

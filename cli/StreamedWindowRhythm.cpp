@@ -36,7 +36,14 @@ using Samples16 = streamed::SourceOf<std::int16_t>;
 class WaveFileSource : public Samples16 {
  public:
   WaveFileSource(const char* pszPath, bool bSecondOfTwo, StdinSpool* pGrowing = nullptr)
-      : m_pszPath(pszPath), m_bSecondOfTwo(bSecondOfTwo), m_pGrowing(pGrowing) {}
+      : m_pszPath(pszPath), m_bSecondOfTwo(bSecondOfTwo), m_pGrowing(pGrowing), m_pSpool(pGrowing) {}
+  // The passes after a sounding one read its values, never the input again.
+  ~WaveFileSource() override {
+    m_pBlocks.reset();
+    if (m_pSpool) m_pSpool->Drop();
+  }
+  WaveFileSource(const WaveFileSource&) = delete;
+  WaveFileSource& operator=(const WaveFileSource&) = delete;
   bool Restart() override {
     m_pBlocks = std::make_unique<WaveBlocks>();
     std::string sCause;
@@ -58,6 +65,7 @@ class WaveFileSource : public Samples16 {
   const char* m_pszPath;
   bool m_bSecondOfTwo;
   StdinSpool* m_pGrowing;
+  StdinSpool* m_pSpool;  // standard input's, given back when the source is done with
   std::unique_ptr<WaveBlocks> m_pBlocks;
 };
 
