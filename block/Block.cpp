@@ -28,13 +28,20 @@ Block::Block(const Block& bSrc) : m_iSize(0) {
 Block::~Block() = default;
 
 void Block::Resize(int iSize) {
+  const bool bMade = TryResize(iSize);
+  CONTRACT_CHECK(bMade, "m_pData", kSource);
+}
+
+bool Block::TryResize(int iSize) {
   CONTRACT_CHECK(iSize >= 0, "iSize>=0", kSource);
   m_pData.reset();
   m_iSize = 0;
+  bool bMade = true;
   if (iSize > 0) {
     m_pData.reset(new (std::nothrow) double[static_cast<std::size_t>(iSize)]);
-    CONTRACT_CHECK(m_pData != nullptr, "m_pData", kSource);
-    std::memset(m_pData.get(), 0, sizeof(double) * static_cast<std::size_t>(iSize));
+    bMade = m_pData != nullptr;
+    if (!bMade) iSize = 0;  // the block is left empty
+    if (bMade) std::memset(m_pData.get(), 0, sizeof(double) * static_cast<std::size_t>(iSize));
   }
   m_iSize = iSize;
   m_dOrigin = 0.0;
@@ -43,6 +50,7 @@ void Block::Resize(int iSize) {
   m_cReserved = 0;
   m_bDoCheckRange = true;
   m_szUnits[0] = '\0';
+  return bMade;
 }
 
 double& Block::OutOfRange() {

@@ -50,6 +50,8 @@ class Block {
   // Frees the old array and allocates iSize zeros; every attribute goes back to its default. This is
   // also how a block is cleared. An allocation that fails ends the process (contract check).
   void Resize(int iSize);
+  // The same, but false (an empty block) when the memory for iSize values cannot be had.
+  bool TryResize(int iSize);
 
   // Element i. Outside the block: with range checking on the process ends; with it off a shared scratch
   // element is set to 0.0 and returned, so a read gives 0.0 and a write is lost.

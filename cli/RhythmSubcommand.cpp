@@ -8,6 +8,7 @@
 #include "cli/SoundInput.h"
 #include "cli/SoundOutput.h"
 #include "cli/StartingEnvelope.h"
+#include "cli/StdinSpool.h"
 #include "cli/StreamedRhythm.h"
 #include "cli/StreamedWindowRhythm.h"
 #include "cli/Subcommands.h"
@@ -43,12 +44,23 @@ int RunRhythm(int argc, char** argv, TConsoleMessages& messages) {
   ChannelRequest channel;
   ChannelRequestFromWord(run.settings.sChannel, channel);
   if (run.sIn != "-") return RunOnPath(run, channel, messages);
-  // Standard input is spooled to a temporary file once, which every route then reads as a path.
+  // Standard input: a file for the window's route is read from the pipe where its head allows; any other
+  // is spooled to a temporary file once, which every route then reads as a path.
   int iStatus = ecBadInput;
-  WithSoundFile(run.sIn, messages, [&](const char* pszPath) {
-    run.sIn = pszPath;
-    iStatus = RunOnPath(run, channel, messages);
-    return true;
-  });
+  WithSoundFile(
+      run.sIn, messages,
+      [&](const char* pszPath) {
+        run.sIn = pszPath;
+        iStatus = RunOnPath(run, channel, messages);
+        return true;
+      },
+      [&](StdinSpool& spool) {
+        const std::string sIn = run.sIn;
+        run.sIn = spool.Path();
+        const std::optional<int> status = RunRhythmStreamedWindow(run, channel, &spool);
+        run.sIn = sIn;
+        if (status) iStatus = *status;
+        return status.has_value();
+      });
   return iStatus;
 }

@@ -1,6 +1,7 @@
 #include "cli/SoundFiles.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <iostream>
 
 #include "cli/StandardStreams.h"
@@ -16,10 +17,20 @@ constexpr const char* kStdoutName = "standard output";
 }  // namespace
 
 bool WithSoundFile(const std::string& sIn, TConsoleMessages& messages,
-                   const std::function<bool(const char* pszPath)>& fnUse) {
+                   const std::function<bool(const char* pszPath)>& fnUse,
+                   const std::function<bool(StdinSpool& spool)>& fnFromHead) {
   if (sIn != "-") return fnUse(sIn.c_str());
+  constexpr std::int64_t kHeadBytes = 1 << 16;  // far more than any header the WAV reader finds by search
   StdinSpool spool;
-  const FileOutcome spooled = WasStandardInputClosed() ? FileOutcome::FromErrno(EBADF) : spool.Fill();
+  FileOutcome spooled =
+      WasStandardInputClosed() ? FileOutcome::FromErrno(EBADF) : spool.Fill(fnFromHead ? kHeadBytes : INT64_MAX);
+  if (spooled && fnFromHead && !spool.Whole()) {
+    messages.SetAlias(spool.Path(), kStdinName);
+    const bool bDone = fnFromHead(spool);
+    messages.SetAlias("", "");
+    if (bDone) return true;
+    spooled = spool.Fill();
+  }
   if (!spooled) {
     Messages().FileErrorBox("Can not load ", kStdinName, spooled.sCause);
     return false;

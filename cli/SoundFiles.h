@@ -5,6 +5,7 @@
 
 #include "platform/FileOutcome.h"
 
+class StdinSpool;
 class TConsoleMessages;
 class WaveSignal;
 
@@ -14,8 +15,12 @@ class WaveSignal;
 // Runs fnUse on a readable path for sIn; the core's messages then name "-" as standard input. False
 // when standard input cannot be spooled, or was closed when the program started (reported), or when
 // fnUse returns false.
+// fnFromHead, when given, is offered standard input's spool holding only its head (when the input is
+// longer) and may read the rest from the pipe itself; when it returns false the spool is filled and
+// fnUse runs as without it.
 bool WithSoundFile(const std::string& sIn, TConsoleMessages& messages,
-                   const std::function<bool(const char* pszPath)>& fnUse);
+                   const std::function<bool(const char* pszPath)>& fnUse,
+                   const std::function<bool(StdinSpool& spool)>& fnFromHead = {});
 
 // Reads sIn into the signal through the WAV reader; false after the reader's message.
 bool LoadSound(const std::string& sIn, TConsoleMessages& messages, WaveSignal& signal);

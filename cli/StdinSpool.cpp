@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -27,37 +28,48 @@ StdinSpool::~StdinSpool() {
   if (m_iFd >= 0) close(m_iFd);
 }
 
-FileOutcome StdinSpool::Fill() {
+FileOutcome StdinSpool::Open() {
   std::error_code ec;
   const std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
   m_iFd = OpenUnnamed(ec ? std::filesystem::path("/tmp") : tmp);
   if (m_iFd < 0) return FileOutcome::FromErrno(errno);
-
-  std::vector<char> buffer(1 << 20);
-  FileOutcome outcome;
-  while (outcome) {
-    const ssize_t nRead = read(STDIN_FILENO, buffer.data(), buffer.size());
-    if (nRead == 0) break;
-    if (nRead < 0) {
-      if (errno == EINTR) continue;
-      outcome = FileOutcome::FromErrno(errno);
-      break;
-    }
-    for (ssize_t nDone = 0; outcome && nDone < nRead;) {
-      const ssize_t nWritten = write(m_iFd, buffer.data() + nDone, static_cast<std::size_t>(nRead - nDone));
-      if (nWritten < 0 && errno == EINTR) continue;
-      if (nWritten <= 0)
-        outcome = FileOutcome::FromErrno(nWritten < 0 ? errno : ENOSPC);
-      else
-        nDone += nWritten;
-    }
-  }
-  if (!outcome) {
-    close(m_iFd);
-    m_iFd = -1;
-    return outcome;
-  }
   const std::string sFd = std::to_string(m_iFd);
   m_sPath = (access("/proc/self/fd", X_OK) == 0 ? "/proc/self/fd/" : "/dev/fd/") + sFd;
-  return outcome;
+  return FileOutcome::Done();
+}
+
+FileOutcome StdinSpool::Fill(std::int64_t nBytes) {
+  if (m_iFd < 0 && m_Failure) m_Failure = Open();
+  if (m_iFd < 0 || !m_Failure || m_bEnded) return m_Failure;
+  if (m_Buffer.empty()) m_Buffer.resize(1 << 20);
+  while (m_Failure && m_nSize < nBytes) {
+    const std::size_t nWant = static_cast<std::size_t>(std::min<std::int64_t>(
+        static_cast<std::int64_t>(m_Buffer.size()), nBytes - m_nSize));
+    const ssize_t nRead = read(STDIN_FILENO, m_Buffer.data(), nWant);
+    if (nRead == 0) {
+      m_bEnded = true;
+      break;
+    }
+    if (nRead < 0) {
+      if (errno == EINTR) continue;
+      m_Failure = FileOutcome::FromErrno(errno);
+      break;
+    }
+    for (ssize_t nDone = 0; m_Failure && nDone < nRead;) {
+      const ssize_t nWritten = pwrite(m_iFd, m_Buffer.data() + nDone, static_cast<std::size_t>(nRead - nDone),
+                                      static_cast<off_t>(m_nSize));
+      if (nWritten < 0 && errno == EINTR) continue;
+      if (nWritten <= 0) {
+        m_Failure = FileOutcome::FromErrno(nWritten < 0 ? errno : ENOSPC);
+      } else {
+        nDone += nWritten;
+        m_nSize += nWritten;
+      }
+    }
+  }
+  return m_Failure;
+}
+
+void StdinSpool::Drop() {
+  if (m_iFd >= 0 && ftruncate(m_iFd, 0) == 0) m_nSize = 0;
 }

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/FileOutcome.h"
 
 // Standard input copied into a temporary file: the WAV reader seeks, a pipe cannot. The file has no name
 // (or loses it as soon as it is made), so that nothing remains after the spool, whatever ends the process;
-// readers reach it through its descriptor's path.
+// readers reach it through its descriptor's path. It can be filled whole at once, or a head first and
+// the rest as a reader comes to it.
 class StdinSpool {
  public:
   StdinSpool() = default;
@@ -15,11 +18,23 @@ class StdinSpool {
   StdinSpool& operator=(const StdinSpool&) = delete;
 
   // Copies all of standard input; fails with the cause when it cannot.
-  FileOutcome Fill();
+  FileOutcome Fill() { return Fill(INT64_MAX); }
+  // Copies standard input until the file holds nBytes or the input ends.
+  FileOutcome Fill(std::int64_t nBytes);
+  // Bytes in the file, and whether they are all the input had.
+  std::int64_t Size() const { return m_nSize; }
+  bool Whole() const { return m_bEnded; }
+  // Gives the file's space back once nothing will read it again: it is left empty.
+  void Drop();
   // /proc/self/fd/N (or /dev/fd/N): a path that opens the spooled file.
   const std::string& Path() const { return m_sPath; }
 
  private:
+  FileOutcome Open();
   int m_iFd = -1;
   std::string m_sPath;
+  std::int64_t m_nSize = 0;
+  bool m_bEnded = false;
+  std::vector<char> m_Buffer;
+  FileOutcome m_Failure;  // a failure stays: the file then holds less than the input
 };

@@ -14,6 +14,7 @@
 #include "cli/SoundFiles.h"
 #include "cli/SoundInput.h"
 #include "cli/SoundOutput.h"
+#include "cli/StdinSpool.h"
 #include "cli/StreamedPasses.h"
 #include "cli/TConsoleProgressBar.h"
 #include "cli/WaveBlocks.h"
@@ -30,22 +31,41 @@ using streamed::kBlock;
 using streamed::PassSource;
 using Samples16 = streamed::SourceOf<std::int16_t>;
 
+// The input file; or standard input, read from its pipe the first time (its bytes kept in the spool as
+// they come, for a pass that has to read them again) and from the spool after.
 class WaveFileSource : public Samples16 {
  public:
-  WaveFileSource(const char* pszPath, bool bSecondOfTwo) : m_pszPath(pszPath), m_bSecondOfTwo(bSecondOfTwo) {}
+  WaveFileSource(const char* pszPath, bool bSecondOfTwo, StdinSpool* pGrowing = nullptr)
+      : m_pszPath(pszPath), m_bSecondOfTwo(bSecondOfTwo), m_pGrowing(pGrowing), m_pSpool(pGrowing) {}
+  // The passes after a sounding one read its values, never the input again.
+  ~WaveFileSource() override {
+    m_pBlocks.reset();
+    if (m_pSpool) m_pSpool->Drop();
+  }
+  WaveFileSource(const WaveFileSource&) = delete;
+  WaveFileSource& operator=(const WaveFileSource&) = delete;
   bool Restart() override {
     m_pBlocks = std::make_unique<WaveBlocks>();
     std::string sCause;
-    if (m_pBlocks->Open(m_pszPath, m_bSecondOfTwo, sCause)) return true;
+    const bool bOpen = m_pGrowing ? m_pBlocks->OpenGrowing(*m_pGrowing, m_bSecondOfTwo, sCause)
+                                  : m_pBlocks->Open(m_pszPath, m_bSecondOfTwo, sCause);
+    m_pGrowing = nullptr;
+    if (bOpen) return true;
     Messages().FileErrorBox("Can not load ", m_pszPath, sCause);
     return false;
   }
   int Next(std::int16_t* const* ppOut, int nMax) override { return m_pBlocks->Next(ppOut[0], nMax); }
-  bool Finished() override { return true; }
+  bool Finished() override {
+    if (m_pBlocks->Failure()) return true;
+    Messages().FileErrorBox("Can not load ", m_pszPath, m_pBlocks->Failure().sCause);
+    return false;
+  }
 
  private:
   const char* m_pszPath;
   bool m_bSecondOfTwo;
+  StdinSpool* m_pGrowing;
+  StdinSpool* m_pSpool;  // standard input's, given back when the source is done with
   std::unique_ptr<WaveBlocks> m_pBlocks;
 };
 
@@ -153,8 +173,8 @@ bool WriteWindowWave(const RhythmRun& run, const SeamlessCo& envelope, Samples16
 
 }  // namespace
 
-std::optional<int> RunRhythmStreamedWindow(RhythmRun& run, const ChannelRequest& channel) {
-  const char* pszPath = run.sIn.c_str();
+std::optional<int> RunRhythmStreamedWindow(RhythmRun& run, const ChannelRequest& channel, StdinSpool* pGrowing) {
+  const char* pszPath = pGrowing ? pGrowing->Path().c_str() : run.sIn.c_str();
   std::string sWaveCause;
   if (!ForWaveReader(pszPath, channel, sWaveCause)) return std::nullopt;
   // The channel the dialog's answer keeps: the second of two when asked for, else the first.
@@ -164,9 +184,22 @@ std::optional<int> RunRhythmStreamedWindow(RhythmRun& run, const ChannelRequest&
   {
     WaveBlocks probe;
     std::string sCause;
-    if (!probe.Open(pszPath, bSecondOfTwo, sCause)) return std::nullopt;
+    if (!(pGrowing ? probe.OpenGrowing(*pGrowing, bSecondOfTwo, sCause) : probe.Open(pszPath, bSecondOfTwo, sCause)))
+      return std::nullopt;
     iRate = probe.Rate();
     nFrames = probe.Frames();
+  }
+  if (pGrowing) {
+    // Read from the pipe only when the head has all the header the reader looks at, and the output is
+    // the window's file, which carries none of the chunks that may follow the sound.
+    WaveFileInfo info;
+    WaveReaderTakes(pszPath, &info);
+    OutputChoice output = run.output;
+    OutputWords words = run.settings.output;
+    FollowInputDepth(DepthOfInput("pcm16"), output, words);
+    if (output.iRate == iRate) output.iRate = 0;
+    if (!output.IsWindowProgramWav() || !HeaderWithinHead(pszPath, pGrowing->Size(), info.iDataOffset))
+      return std::nullopt;
   }
 
   SoundMetadata metadata;
@@ -189,7 +222,7 @@ std::optional<int> RunRhythmStreamedWindow(RhythmRun& run, const ChannelRequest&
   const std::int64_t nWindowPasses = run.output.eNormalize != Normalize::Peak ? 0
                                      : run.output.IsWindowProgramWav()        ? nPasses
                                                                               : nPasses - 1;
-  std::unique_ptr<Samples16> pSource = std::make_unique<WaveFileSource>(pszPath, bSecondOfTwo);
+  std::unique_ptr<Samples16> pSource = std::make_unique<WaveFileSource>(pszPath, bSecondOfTwo, pGrowing);
   for (std::int64_t k = 1; k <= nWindowPasses; ++k) {
     const std::string sLabel = "rhythm " + std::to_string(k) + "/" + std::to_string(nPasses);
     streamed::StartBar(pBar, sLabel);

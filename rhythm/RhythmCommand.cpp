@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "block/Block.h"
@@ -21,10 +22,11 @@ namespace {
 bool IsFrequencyKind(int iKind) { return iKind == rkFrequency || iKind == rkAmpFreq; }
 
 // The command's checks, the modulator of the Frequency kinds and the pass's parameters, for a sound at fs
-// (bHaveSound false: no current sound).
-RhythmOutcome Prepare(bool bHaveSound, double fs, const RhythmCommandInput& input, double& dModulatorFreq,
-                      double& dModulatorBand, const AskModulator& askModulator, TProgressBar* pBar,
-                      GeneratorSeeding eSeeding, RhythmParameters& params, Block& modulator) {
+// (bHaveSound false: no current sound). bThrowWhenShort: a modulator the memory cannot hold throws
+// std::bad_alloc, for a caller that reports it; otherwise the process ends, as any block's allocation.
+RhythmOutcome Prepare(bool bThrowWhenShort, bool bHaveSound, double fs, const RhythmCommandInput& input,
+                      double& dModulatorFreq, double& dModulatorBand, const AskModulator& askModulator,
+                      TProgressBar* pBar, GeneratorSeeding eSeeding, RhythmParameters& params, Block& modulator) {
   if (eSeeding == GeneratorSeeding::ReseedFromClock) RandomSource::SeedFromClock();
   const double P = input.fPeriod;
   if (!bHaveSound) {
@@ -46,7 +48,10 @@ RhythmOutcome Prepare(bool bHaveSound, double fs, const RhythmCommandInput& inpu
     const int n = static_cast<int>(P * fs);
     if (n == 0) return RhythmOutcome::Cancelled;
     if (!askModulator(dModulatorFreq, dModulatorBand)) return RhythmOutcome::Cancelled;
-    modulator.Resize(n);
+    if (!bThrowWhenShort)
+      modulator.Resize(n);
+    else if (!modulator.TryResize(n))
+      throw std::bad_alloc();
     const GeneratorResult eResult =
         GenerateSource(modulator, dModulatorFreq / fs, dModulatorBand / fs, pBar, eSeeding);
     if (eResult != GeneratorResult::Ok) {
@@ -77,7 +82,7 @@ RhythmOutcome Run(WaveSignal* pSignal, const RhythmCommandInput& input, Seamless
   const double fs = pSignal ? pSignal->GetSampleRate() : 0.0;
   RhythmParameters params;
   Block modulator;
-  const RhythmOutcome eOutcome = Prepare(pSignal != nullptr, fs, input, dModulatorFreq, dModulatorBand,
+  const RhythmOutcome eOutcome = Prepare(false, pSignal != nullptr, fs, input, dModulatorFreq, dModulatorBand,
                                          askModulator, pBar, eSeeding, params, modulator);
   if (eOutcome != RhythmOutcome::Done) return eOutcome;
   const int N = pSignal->GetLength();
@@ -95,7 +100,7 @@ RhythmOutcome RunOnChannels(const RhythmChannels& channels, const RhythmCommandI
                             TProgressBar* pBar, GeneratorSeeding eSeeding, float* const* ppOut) {
   RhythmParameters params;
   Block modulator;
-  const RhythmOutcome eOutcome = Prepare(true, channels.dFs, input, dModulatorFreq, dModulatorBand, askModulator,
+  const RhythmOutcome eOutcome = Prepare(true, true, channels.dFs, input, dModulatorFreq, dModulatorBand, askModulator,
                                          pBar, eSeeding, params, modulator);
   if (eOutcome != RhythmOutcome::Done) return eOutcome;
   ApplyRhythmChannels(channels.ppChannels, channels.nChannels, channels.nSamples, channels.dFs, params,
@@ -109,7 +114,7 @@ RhythmOutcome RunOnChannels(const RhythmChannels& channels, const RhythmCommandI
 RhythmOutcome PrepareForStream(double dFs, const RhythmCommandInput& input, double& dModulatorFreq,
                                double& dModulatorBand, const AskModulator& askModulator, TProgressBar* pBar,
                                GeneratorSeeding eSeeding, RhythmParameters& params, Block& modulator) {
-  return Prepare(true, dFs, input, dModulatorFreq, dModulatorBand, askModulator, pBar, eSeeding, params, modulator);
+  return Prepare(true, true, dFs, input, dModulatorFreq, dModulatorBand, askModulator, pBar, eSeeding, params, modulator);
 }
 
 }  // namespace RhythmCommand

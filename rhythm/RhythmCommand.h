@@ -68,6 +68,7 @@ RhythmOutcome Run(WaveSignal* pSignal, const RhythmCommandInput& input, Seamless
 // The same command over planar channels: the same checks, modulator and parameters; the pass's
 // single-precision results, each channel's mean removed, go to ppOut[ch] (nSamples each). The caller
 // scales and stores them, so Silent is never returned; NotFinite when a result holds NaN or infinity.
+// Throws std::bad_alloc when the memory cannot hold the modulator (here and in PrepareForStream).
 RhythmOutcome RunOnChannels(const RhythmChannels& channels, const RhythmCommandInput& input, SeamlessCo& envelope,
                             double& dModulatorFreq, double& dModulatorBand, const AskModulator& askModulator,
                             TProgressBar* pBar, GeneratorSeeding eSeeding, float* const* ppOut);

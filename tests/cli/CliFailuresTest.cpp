@@ -396,6 +396,27 @@ TEST(CliFailures, OutOfMemoryIsReportedAndMissingThreadsAreDoneWithout) {
     }
 }
 
+// A Frequency kind's one-period modulator (ten minutes of doubles, 212 MB) that an address-space limit
+// leaves no room for: the out-of-memory message and status 1, nothing written, for both readers' routes.
+TEST(CliFailures, AModulatorTooLargeForTheMemoryIsReported) {
+  TempFolder folder;
+  const std::string sIn = folder / "second.wav";
+  Put(sIn, PatternWave(44100));
+  const auto limit = [] {
+    const struct rlimit as = {150u << 20, 150u << 20}, stack = {8u << 20, 8u << 20};
+    return setrlimit(RLIMIT_STACK, &stack) == 0 && setrlimit(RLIMIT_AS, &as) == 0;
+  };
+  for (const char* pszOutput : {"out.wav", "out.flac"}) {
+    SCOPED_TRACE(pszOutput);
+    const CliResult r = RunCli(
+        {"rhythm", sIn, "-o", folder / pszOutput, "--seed", "1", "--kind", "Frequency", "--period", "600"}, "",
+        limit);
+    EXPECT_EQ(r.iStatus, 1);
+    EXPECT_EQ(r.sErr, "Error: not enough memory for the rhythm command; nothing was written.\n");
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"second.wav"}));
+  }
+}
+
 // A file libsndfile reads streams through in bounded memory: five minutes of stereo 24-bit (the whole
 // sound as doubles alone would take 200 MB) run under an address-space limit of 120 MB.
 TEST(CliFailures, AStreamedRunNeedsNoRoomForTheWholeSound) {

@@ -159,3 +159,57 @@ TEST(CliLeftovers, ReadersWorkThroughADescriptorPath) {
   EXPECT_EQ(bad.iStatus, 1);
   EXPECT_EQ(bad.sErr, "Error: Can not load standard input: format not recognised\n");
 }
+
+// A WAV file for the window's route on a pipe is run as its bytes come: the run ends once the declared
+// sound is in while the pipe stays open, with the bytes the same file gives by path. A constant sound
+// (its pass only the mean's residue, so the sound is read again and kept) and one whose pipe ends short
+// of its declared length (as the file cut there) too; nothing stays in $TMPDIR.
+TEST(CliLeftovers, AWaveOnAPipeIsReadAsItComes) {
+  signal(SIGPIPE, SIG_IGN);
+  TempFolder folder, tmp;
+  const int n = 200000;  // more than the head read before the header is looked at
+  const std::string sSounding = WriteSource(folder, "sounding.wav", n);
+  WaveSignal constant(nullptr);
+  constant.SetLength(n);
+  constant.SetMonoFormat(44100);
+  for (int i = 0; i < n; ++i) *constant.GetData(i) = 4000;
+  const std::string sConstant = folder / "constant.wav";
+  ASSERT_TRUE(constant.Save(sConstant.c_str()));
+  const std::string sCut = folder / "cut.wav";
+  const std::string sCutBytes = Text(sSounding).substr(0, 44 + 2 * (n / 2) + 1);  // half and a byte
+  WriteBytes(sCut, std::vector<std::uint8_t>(sCutBytes.begin(), sCutBytes.end()));
+
+  struct Case {
+    std::string sFile;
+    std::vector<std::string> options;
+    bool bKeepOpen;  // the pipe stays open after the file's bytes
+  };
+  const std::vector<Case> cases = {{sSounding, {"--passes", "2"}, true},
+                                   {sConstant, {"--kind", "Amplitude", "--depth", "0", "--passes", "2"}, true},
+                                   {sCut, {}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sFile);
+    const std::vector<std::string> options = Words({"--seed", "3", "-q"}, c.options);
+    const std::string sByPath = folder / "by-path.wav", sPiped = folder / "piped.wav";
+    const CliResult byPath = RunCli(Words({"rhythm", c.sFile, "-o", sByPath}, options));
+    ASSERT_EQ(byPath.iStatus, 0) << byPath.sErr;
+    const RunningCli cli = StartCli(Words({"rhythm", "-", "-o", sPiped}, options), tmp.Path().string());
+    ASSERT_GT(cli.pid, 0);
+    WriteAll(cli.iStdin, Text(c.sFile));
+    if (!c.bKeepOpen) close(cli.iStdin);
+    // A run that waits for the pipe's end is stopped after a while, and fails.
+    int iStatus = 0;
+    pid_t ended = 0;
+    for (int iWait = 0; iWait < 600 && (ended = waitpid(cli.pid, &iStatus, WNOHANG)) == 0; ++iWait)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (ended == 0) {
+      kill(cli.pid, SIGKILL);
+      waitpid(cli.pid, &iStatus, 0);
+    }
+    if (c.bKeepOpen) close(cli.iStdin);
+    ASSERT_EQ(ended, cli.pid) << "still waiting for the end of standard input";
+    EXPECT_TRUE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0) << iStatus;
+    EXPECT_TRUE(Text(sPiped) == Text(sByPath));
+    EXPECT_EQ(tmp.Names(), std::vector<std::string>{});
+  }
+}
