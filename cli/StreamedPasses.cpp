@@ -103,6 +103,7 @@ class SpoolSource : public SourceOf<T> {
     if (m_bFailed) SaySpoolFailure(m_Pass.sFolder, m_Values.outcome);
     return !m_bFailed;
   }
+  void LetGo() override { m_Pass.pSpool.reset(); }
 
  private:
   SpooledPass m_Pass;

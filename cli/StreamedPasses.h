@@ -103,6 +103,8 @@ class SourceOf {
   virtual bool Restart() = 0;                          // false after a message
   virtual int Next(T* const* ppOut, int nMax) = 0;     // up to nMax frames, 0 at the end
   virtual bool Finished() = 0;                         // after the end; false after a message
+  // It will not be read again: what it holds may go (a spool's pages, whose freeing takes a while).
+  virtual void LetGo() {}
 };
 using PassSource = SourceOf<double>;
 

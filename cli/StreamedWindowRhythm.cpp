@@ -87,6 +87,7 @@ class Scaled16 : public Samples16 {
     return n;
   }
   bool Finished() override { return m_pValues->Finished(); }
+  void LetGo() override { m_pValues->LetGo(); }
 
  private:
   std::unique_ptr<streamed::SourceOf<float>> m_pValues;
@@ -165,12 +166,22 @@ bool PutWindowWave(Samples16& source, int iRate, std::int64_t nFrames,
 bool WriteWindowWave(const RhythmRun& run, const SeamlessCo& envelope, Samples16& source, int iRate,
                      std::int64_t nFrames, TConsoleProgressBar* pBar) {
   streamed::StartBar(pBar, "rhythm: writing");
+  // Once the samples are out, the source lets go of its spool on another thread while the files are
+  // committed (synced to disc).
+  std::future<void> letGo;
+  const auto startLetGo = [&] {
+    try {
+      letGo = std::async(std::launch::async, [&source] { source.LetGo(); });
+    } catch (const std::system_error&) {  // no thread to be had: the spool goes at the end
+    }
+  };
   const bool bWritten = WriteRunFiles(run, envelope, [&](SafeFileWriter* pWriter, std::string& sReason) {
     bool bShort = false;
     if (pWriter) {
       const bool bOk = PutWindowWave(
           source, iRate, nFrames, [&](const void* p, std::size_t n) { return pWriter->Write(p, n); }, pBar, bShort);
       if (bShort) sReason = "the input changed while it was read";
+      if (bOk) startLetGo();
       return bOk;
     }
     if (!StandardOutputIsOpen()) return false;
@@ -186,6 +197,7 @@ bool WriteWindowWave(const RhythmRun& run, const SeamlessCo& envelope, Samples16
     if (!bShort) ReportCannotCreateStandardOutput(FileOutcome::FromErrno(errno));
     return false;
   });
+  if (letGo.valid()) letGo.get();
   if (pBar) pBar->SetPosition(0);
   return bWritten;
 }
