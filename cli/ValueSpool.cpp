@@ -22,20 +22,6 @@ int OpenUnnamed(const std::string& sFolder) {
   return iNamed;
 }
 
-// All n values, however many calls it takes; fails with the cause (ENOSPC when nothing more goes in).
-FileOutcome WriteAll(int iFd, const float* pValues, std::size_t nValues) {
-  const char* p = reinterpret_cast<const char*>(pValues);
-  std::size_t nLeft = nValues * sizeof(float);
-  while (nLeft > 0) {
-    const ssize_t n = write(iFd, p, nLeft);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return FileOutcome::FromErrno(n < 0 ? errno : ENOSPC);
-    p += n;
-    nLeft -= static_cast<std::size_t>(n);
-  }
-  return FileOutcome();
-}
-
 }  // namespace
 
 ValueSpool::~ValueSpool() {
@@ -52,19 +38,20 @@ FileOutcome ValueSpool::Open(std::string& sFolder) {
 }
 
 FileOutcome ValueSpool::Flush() {
-  if (FileOutcome outcome = WriteAll(m_iFd, m_Buffer.data(), m_nBuffered); !outcome) return outcome;
+  const char* p = reinterpret_cast<const char*>(m_Buffer.data());
+  std::size_t nLeft = m_nBuffered * sizeof(float);
+  while (nLeft > 0) {
+    const ssize_t n = write(m_iFd, p, nLeft);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return FileOutcome::FromErrno(n < 0 ? errno : ENOSPC);
+    p += n;
+    nLeft -= static_cast<std::size_t>(n);
+  }
   m_nBuffered = 0;
   return FileOutcome();
 }
 
 FileOutcome ValueSpool::Append(const float* p, std::size_t n) {
-  if (m_nBuffered == 0 && n >= m_Buffer.size()) {
-    // Whole buffers' worth straight from the caller's memory, without the copy.
-    const std::size_t nDirect = n - n % m_Buffer.size();
-    if (FileOutcome outcome = WriteAll(m_iFd, p, nDirect); !outcome) return outcome;
-    p += nDirect;
-    n -= nDirect;
-  }
   while (n > 0) {
     const std::size_t nTake = std::min(n, m_Buffer.size() - m_nBuffered);
     std::memcpy(m_Buffer.data() + m_nBuffered, p, nTake * sizeof(float));
