@@ -246,25 +246,30 @@ bool SpoolPass(const RhythmRun& run, SourceOf<T>& source, int nChannels, int iRa
     const float* pValues = nChannels > 1 ? interleaved.data() : out.data[0].data();
     return spool.Append(pValues, static_cast<std::size_t>(n) * nChannels);
   };
-  // Block k goes through the stream while the other thread spools block k - 1's values and reads block
-  // k + 1; the source and the spool are each used by one thread at a time.
+  // Block k goes through the stream while one other thread spools block k - 1's values and another
+  // reads block k + 1; the source and the spool are each used by one thread at a time.
   int nIn = fill(ins[0]), nOutBefore = 0, nInAfter = 0, k = 0;
   FileOutcome put;
   for (; nIn > 0; k ^= 1) {
-    const auto sideWork = [&, k] {
+    const auto spoolWork = [&, k] {
       if (nOutBefore > 0) put = spoolOut(outs[k ^ 1], nOutBefore);
-      nInAfter = put ? fill(ins[k ^ 1]) : 0;
     };
-    std::future<void> side;
+    const auto readWork = [&, k] { nInAfter = fill(ins[k ^ 1]); };
+    std::future<void> spooling, reading;
     try {
-      side = std::async(std::launch::async, sideWork);
+      spooling = std::async(std::launch::async, spoolWork);
+      reading = std::async(std::launch::async, readWork);
     } catch (const std::system_error&) {  // no thread to be had: the same work after the stream's
     }
     const int nOut = stream.Process(ins[k].pointers.data(), nIn, outs[k].pointers.data());
-    if (side.valid())
-      side.get();
+    if (spooling.valid())
+      spooling.get();
     else
-      sideWork();
+      spoolWork();
+    if (reading.valid())
+      reading.get();
+    else if (put)
+      readWork();
     if (!put) {
       SaySpoolFailure(pass.sFolder, put);
       return false;
