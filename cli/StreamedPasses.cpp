@@ -65,6 +65,8 @@ bool MeanFreeValues::Next(int nFrames, float* const* ppOut) {
 
 namespace {
 
+constexpr int kSideThreads = 2;  // a pass's spooling and reading beside the stream
+
 // A pass's spooled values, their means removed, in T.
 template <class T>
 class SpoolSource : public SourceOf<T> {
@@ -198,6 +200,10 @@ bool SpoolPass(const RhythmRun& run, SourceOf<T>& source, int nChannels, int iRa
                                       GeneratorSeeding::ContinueSequence, setup.params,
                                       modulator) != RhythmOutcome::Done)
     return false;
+  // The spooling and the reading run on two threads of their own beside the stream's: with many threads
+  // the stream takes two fewer, so that the pass as a whole keeps to the count asked for. A thread the host
+  // preempts holds up the end of every block, so one too many costs more than one too few.
+  if (setup.params.iThreads > kSideThreads + 2) setup.params.iThreads -= kSideThreads;
   pass.pSpool = std::make_unique<ValueSpool>();
   ValueSpool& spool = *pass.pSpool;
   if (FileOutcome opened = spool.Open(pass.sFolder); !opened) {
