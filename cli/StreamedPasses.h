@@ -20,8 +20,8 @@ class TConsoleProgressBar;
 namespace streamed {
 
 constexpr int kBlock = 1 << 14;
-// The stream's blocks of frames: long enough that its threads, started for each, have slices to share,
-// 16 MB in all with the values they give.
+// The stream's blocks of frames: long enough that its threads have slices to share between the block's
+// ends, where they wait for the next, 16 MB in all with the values they give.
 inline int PassBlockFrames(int nChannels) { return std::max(1 << 18, (1 << 20) / nChannels); }
 
 // Planar blocks of nChannels channels.
