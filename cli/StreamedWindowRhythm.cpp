@@ -135,7 +135,9 @@ bool PutWindowWave(Samples16& source, int iRate, std::int64_t nFrames,
   const std::size_t nSwapped = std::endian::native != std::endian::little ? 2 * static_cast<std::size_t>(nBlock) : 0;
   std::vector<unsigned char> bytes[2] = {std::vector<unsigned char>(nSwapped), std::vector<unsigned char>(nSwapped)};
   const void* pBytes[2] = {nullptr, nullptr};
-  const auto wanted = [&](std::int64_t nFrom) { return static_cast<int>(std::min<std::int64_t>(nBlock, nFrames - nFrom)); };
+  const auto wanted = [&](std::int64_t nFrom) {
+    return static_cast<int>(std::min<std::int64_t>(nBlock, nFrames - nFrom));
+  };
   std::int64_t nDone = 0;
   int n = nFrames > 0 ? FillWriteBlock(source, wanted(0), blocks[0], bytes[0], pBytes[0]) : 0;
   for (int k = 0; n > 0; k ^= 1) {

@@ -37,8 +37,8 @@
 //
 // Failures: a worker whose thread cannot be started (std::system_error, std::bad_alloc) is done without,
 // and nThreads counts only those that started; with none, the calling thread does all the work alone.
-// Once a start has failed, the ring asks for no more. Run allocates nothing that can fail otherwise. The constructors throw std::bad_alloc when memory for
-// the slots is short.
+// Once a start has failed, the ring asks for no more. Run allocates nothing that can fail otherwise.
+// The constructors throw std::bad_alloc when memory for the slots is short.
 
 // The hand-overs of the ring by slot index; SliceRing below adds what the slots hold.
 class SliceRingSlots {
