@@ -65,6 +65,8 @@ bool MeanFreeValues::Next(int nFrames, float* const* ppOut) {
 
 namespace {
 
+constexpr int kSideThreads = 2;  // a pass's spooling and reading beside the stream
+
 // A pass's spooled values, their means removed, in T.
 template <class T>
 class SpoolSource : public SourceOf<T> {
@@ -103,6 +105,7 @@ class SpoolSource : public SourceOf<T> {
     if (m_bFailed) SaySpoolFailure(m_Pass.sFolder, m_Values.outcome);
     return !m_bFailed;
   }
+  void LetGo() override { m_Pass.pSpool.reset(); }
 
  private:
   SpooledPass m_Pass;
@@ -197,6 +200,10 @@ bool SpoolPass(const RhythmRun& run, SourceOf<T>& source, int nChannels, int iRa
                                       GeneratorSeeding::ContinueSequence, setup.params,
                                       modulator) != RhythmOutcome::Done)
     return false;
+  // The spooling and the reading run on two threads of their own beside the stream's: with many threads
+  // the stream takes two fewer, so that the pass as a whole keeps to the count asked for. A thread the host
+  // preempts holds up the end of every block, so one too many costs more than one too few.
+  if (setup.params.iThreads > kSideThreads + 2) setup.params.iThreads -= kSideThreads;
   pass.pSpool = std::make_unique<ValueSpool>();
   ValueSpool& spool = *pass.pSpool;
   if (FileOutcome opened = spool.Open(pass.sFolder); !opened) {
@@ -245,25 +252,30 @@ bool SpoolPass(const RhythmRun& run, SourceOf<T>& source, int nChannels, int iRa
     const float* pValues = nChannels > 1 ? interleaved.data() : out.data[0].data();
     return spool.Append(pValues, static_cast<std::size_t>(n) * nChannels);
   };
-  // Block k goes through the stream while the other thread spools block k - 1's values and reads block
-  // k + 1; the source and the spool are each used by one thread at a time.
+  // Block k goes through the stream while one other thread spools block k - 1's values and another
+  // reads block k + 1; the source and the spool are each used by one thread at a time.
   int nIn = fill(ins[0]), nOutBefore = 0, nInAfter = 0, k = 0;
   FileOutcome put;
   for (; nIn > 0; k ^= 1) {
-    const auto sideWork = [&, k] {
+    const auto spoolWork = [&, k] {
       if (nOutBefore > 0) put = spoolOut(outs[k ^ 1], nOutBefore);
-      nInAfter = put ? fill(ins[k ^ 1]) : 0;
     };
-    std::future<void> side;
+    const auto readWork = [&, k] { nInAfter = fill(ins[k ^ 1]); };
+    std::future<void> spooling, reading;
     try {
-      side = std::async(std::launch::async, sideWork);
+      spooling = std::async(std::launch::async, spoolWork);
+      reading = std::async(std::launch::async, readWork);
     } catch (const std::system_error&) {  // no thread to be had: the same work after the stream's
     }
     const int nOut = stream.Process(ins[k].pointers.data(), nIn, outs[k].pointers.data());
-    if (side.valid())
-      side.get();
+    if (spooling.valid())
+      spooling.get();
     else
-      sideWork();
+      spoolWork();
+    if (reading.valid())
+      reading.get();
+    else if (put)
+      readWork();
     if (!put) {
       SaySpoolFailure(pass.sFolder, put);
       return false;

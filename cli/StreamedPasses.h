@@ -20,8 +20,8 @@ class TConsoleProgressBar;
 namespace streamed {
 
 constexpr int kBlock = 1 << 14;
-// The stream's blocks of frames: long enough that its threads, started for each, have slices to share,
-// 16 MB in all with the values they give.
+// The stream's blocks of frames: long enough that its threads have slices to share between the block's
+// ends, where they wait for the next, 16 MB in all with the values they give.
 inline int PassBlockFrames(int nChannels) { return std::max(1 << 18, (1 << 20) / nChannels); }
 
 // Planar blocks of nChannels channels.
@@ -103,6 +103,8 @@ class SourceOf {
   virtual bool Restart() = 0;                          // false after a message
   virtual int Next(T* const* ppOut, int nMax) = 0;     // up to nMax frames, 0 at the end
   virtual bool Finished() = 0;                         // after the end; false after a message
+  // It will not be read again: what it holds may go (a spool's pages, whose freeing takes a while).
+  virtual void LetGo() {}
 };
 using PassSource = SourceOf<double>;
 

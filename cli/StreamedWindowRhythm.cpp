@@ -1,12 +1,15 @@
 #include "cli/StreamedWindowRhythm.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "cli/ExitCode.h"
 #include "cli/OutputChoice.h"
@@ -104,6 +107,7 @@ class Scaled16 : public Samples16 {
     return n;
   }
   bool Finished() override { return m_pValues->Finished(); }
+  void LetGo() override { m_pValues->LetGo(); }
 
  private:
   std::unique_ptr<streamed::SourceOf<float>> m_pValues;
@@ -112,6 +116,32 @@ class Scaled16 : public Samples16 {
 };
 
 // The window's WAV file of the source's nFrames samples: its 44-byte header, then the samples.
+// Samples written at once: few calls into the kernel, each of which costs about as much as copying a
+// large block.
+constexpr int kWriteBlock = 1 << 19;
+
+// Up to nMax of the source's samples in the file's byte order into block, as many as it has; bytes is
+// room for the swapped ones where the machine's order differs. Sets pBytes to what is to be written.
+int FillWriteBlock(Samples16& source, int nMax, std::vector<std::int16_t>& block, std::vector<unsigned char>& bytes,
+                   const void*& pBytes) {
+  int nGot = 0;
+  for (int n; nGot < nMax && (n = source.Next(std::array<std::int16_t*, 1>{block.data() + nGot}.data(),
+                                              nMax - nGot)) > 0;)
+    nGot += n;
+  pBytes = block.data();  // little-endian already, as the file has them
+  if constexpr (std::endian::native != std::endian::little) {
+    for (int i = 0; i < nGot; ++i) {
+      const std::uint16_t v = static_cast<std::uint16_t>(block[i]);
+      bytes[2 * i] = static_cast<unsigned char>(v);
+      bytes[2 * i + 1] = static_cast<unsigned char>(v >> 8);
+    }
+    pBytes = bytes.data();
+  }
+  return nGot;
+}
+
+// The window's WAV file of the source's nFrames samples: its 44-byte header, then the samples. The next
+// block is read back (and scaled) on another thread while one is written.
 bool PutWindowWave(Samples16& source, int iRate, std::int64_t nFrames,
                    const std::function<bool(const void*, std::size_t)>& fnPut, TConsoleProgressBar* pBar,
                    bool& bShort) {
@@ -120,24 +150,36 @@ bool PutWindowWave(Samples16& source, int iRate, std::int64_t nFrames,
   unsigned char header[kWaveHeaderSize];
   BuildWaveHeader(format.GetFormat(), static_cast<int>(nFrames), header);
   if (!fnPut(header, sizeof header) || !source.Restart()) return false;
-  std::vector<std::int16_t> samples(kBlock);
-  std::vector<unsigned char> bytes(2 * static_cast<std::size_t>(kBlock));
+  const int nBlock = static_cast<int>(std::min<std::int64_t>(kWriteBlock, std::max<std::int64_t>(nFrames, 1)));
+  std::vector<std::int16_t> blocks[2] = {std::vector<std::int16_t>(nBlock), std::vector<std::int16_t>(nBlock)};
+  const std::size_t nSwapped = std::endian::native != std::endian::little ? 2 * static_cast<std::size_t>(nBlock) : 0;
+  std::vector<unsigned char> bytes[2] = {std::vector<unsigned char>(nSwapped), std::vector<unsigned char>(nSwapped)};
+  const void* pBytes[2] = {nullptr, nullptr};
+  const auto wanted = [&](std::int64_t nFrom) {
+    return static_cast<int>(std::min<std::int64_t>(nBlock, nFrames - nFrom));
+  };
   std::int64_t nDone = 0;
-  for (std::int16_t* p = samples.data(); nDone < nFrames;) {
-    const int n = source.Next(&p, static_cast<int>(std::min<std::int64_t>(kBlock, nFrames - nDone)));
-    if (n <= 0) break;
-    const void* pBytes = samples.data();  // little-endian already, as the file has them
-    if constexpr (std::endian::native != std::endian::little) {
-      for (int i = 0; i < n; ++i) {
-        const std::uint16_t v = static_cast<std::uint16_t>(samples[i]);
-        bytes[2 * i] = static_cast<unsigned char>(v);
-        bytes[2 * i + 1] = static_cast<unsigned char>(v >> 8);
-      }
-      pBytes = bytes.data();
+  int n = nFrames > 0 ? FillWriteBlock(source, wanted(0), blocks[0], bytes[0], pBytes[0]) : 0;
+  for (int k = 0; n > 0; k ^= 1) {
+    const std::int64_t nNext = nDone + n;
+    int nAfter = 0;
+    const auto readNext = [&, k] {
+      nAfter = nNext < nFrames ? FillWriteBlock(source, wanted(nNext), blocks[k ^ 1], bytes[k ^ 1], pBytes[k ^ 1]) : 0;
+    };
+    std::future<void> side;
+    try {
+      side = std::async(std::launch::async, readNext);
+    } catch (const std::system_error&) {  // no thread to be had: read after the write
     }
-    if (!fnPut(pBytes, 2 * static_cast<std::size_t>(n))) return false;
-    nDone += n;
+    const bool bPut = fnPut(pBytes[k], 2 * static_cast<std::size_t>(n));
+    if (side.valid())
+      side.get();
+    else if (bPut)
+      readNext();
+    if (!bPut) return false;
+    nDone = nNext;
     streamed::ShowProgress(pBar, nDone, nFrames);
+    n = nAfter;
   }
   bShort = nDone < nFrames;
   return source.Finished() && !bShort;
@@ -146,12 +188,22 @@ bool PutWindowWave(Samples16& source, int iRate, std::int64_t nFrames,
 bool WriteWindowWave(const RhythmRun& run, const SeamlessCo& envelope, Samples16& source, int iRate,
                      std::int64_t nFrames, TConsoleProgressBar* pBar) {
   streamed::StartBar(pBar, "rhythm: writing");
+  // Once the samples are out, the source lets go of its spool on another thread while the files are
+  // committed (synced to disc).
+  std::future<void> letGo;
+  const auto startLetGo = [&] {
+    try {
+      letGo = std::async(std::launch::async, [&source] { source.LetGo(); });
+    } catch (const std::system_error&) {  // no thread to be had: the spool goes at the end
+    }
+  };
   const bool bWritten = WriteRunFiles(run, envelope, [&](SafeFileWriter* pWriter, std::string& sReason) {
     bool bShort = false;
     if (pWriter) {
       const bool bOk = PutWindowWave(
           source, iRate, nFrames, [&](const void* p, std::size_t n) { return pWriter->Write(p, n); }, pBar, bShort);
       if (bShort) sReason = "the input changed while it was read";
+      if (bOk) startLetGo();
       return bOk;
     }
     if (!StandardOutputIsOpen()) return false;
@@ -167,6 +219,7 @@ bool WriteWindowWave(const RhythmRun& run, const SeamlessCo& envelope, Samples16
     if (!bShort) ReportCannotCreateStandardOutput(FileOutcome::FromErrno(errno));
     return false;
   });
+  if (letGo.valid()) letGo.get();
   if (pBar) pBar->SetPosition(0);
   return bWritten;
 }

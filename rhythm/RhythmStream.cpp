@@ -22,7 +22,7 @@ namespace {
 
 constexpr const char* kSource = "RhythmStream";
 constexpr int kThreadSlice = 4 * kSub;   // frames of the in-order part a thread evaluates at a time
-// Frames taken in at once when threads evaluate: few starts of the threads, 8 MB of doubles held.
+// Frames taken in at once when threads evaluate: few waits at the stretches' ends, 8 MB of doubles held.
 constexpr int kThreadedFrames = 1 << 20;
 
 // The pass's start, in the batch pass's order: period, magnitude, next magnitude, then the seam.

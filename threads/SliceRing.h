@@ -1,9 +1,12 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "threads/WaitableValue.h"
@@ -27,10 +30,15 @@
 //    fnConsume (which happens before every fnFinish).
 // Run returns once every call has returned. No callback may throw.
 //
+// The workers are started by the first Run that wants them and kept, asleep after a short spin, for the
+// later ones, until the ring ends: a caller that runs the ring again and again (a stream, a block at a
+// time) starts its threads once. A later Run that wants more workers starts the missing ones; one that
+// wants fewer leaves the others asleep.
+//
 // Failures: a worker whose thread cannot be started (std::system_error, std::bad_alloc) is done without,
 // and nThreads counts only those that started; with none, the calling thread does all the work alone.
-// Run allocates nothing that can fail otherwise. The constructors throw std::bad_alloc when memory for
-// the slots is short.
+// Once a start has failed, the ring asks for no more. Run allocates nothing that can fail otherwise.
+// The constructors throw std::bad_alloc when memory for the slots is short.
 
 // The hand-overs of the ring by slot index; SliceRing below adds what the slots hold.
 class SliceRingSlots {
@@ -44,6 +52,9 @@ class SliceRingSlots {
   };
 
   explicit SliceRingSlots(int nSlots);  // nSlots >= 1, any number of workers
+  ~SliceRingSlots();                     // wakes the workers kept and joins them
+  SliceRingSlots(const SliceRingSlots&) = delete;
+  SliceRingSlots& operator=(const SliceRingSlots&) = delete;
 
   int Slots() const { return m_nSlots; }
 
@@ -52,9 +63,25 @@ class SliceRingSlots {
   int Run(int nWorkers, const Steps& steps);
 
  private:
+  void Park(int iWorker, std::uint32_t uSeen);
+  void Work(int iWorker);
+  void Evaluate(int j, int iThread);
+
   int m_nSlots;
   std::unique_ptr<WaitableValue[]> m_pPublished;  // per slot: 1 + the last slice produced into it
   std::unique_ptr<WaitableValue[]> m_pEvaluated;  // per slot: 1 + the last slice evaluated in it
+  std::vector<std::thread> m_Workers;
+  bool m_bNoMoreStarts = false;
+  // A round is one Run: posted by a new value of m_Round, each worker kept answers in m_Answered once it
+  // is done with it (or has no part in it). What a round's workers read is set before it is posted.
+  WaitableValue m_Round;
+  std::uint32_t m_uRound = 0;
+  WaitableValue m_Answered;
+  bool m_bStop = false;
+  const Steps* m_pSteps = nullptr;
+  int m_nActive = 0;  // workers taking part in the round
+  std::atomic<int> m_nClaimed{0};  // slices taken for evaluation in the round
+  WaitableValue m_AllConsumed;
 };
 
 // The ring with its slots' contents: per slot one Slice (what the producer describes) and nResultsPerSlice

@@ -21,6 +21,13 @@ class WaitableValue {
     if (m_nSleepers.load(std::memory_order_seq_cst) > 0) m_Value.notify_all();
   }
 
+  // Adds uDelta and returns the value before, waking the waiters as Store does.
+  std::uint32_t Add(std::uint32_t uDelta) {
+    const std::uint32_t uOld = m_Value.fetch_add(uDelta, std::memory_order_seq_cst);
+    if (m_nSleepers.load(std::memory_order_seq_cst) > 0) m_Value.notify_all();
+    return uOld;
+  }
+
   // Waits until the value is no longer uOld and returns what it is then.
   std::uint32_t WaitWhile(std::uint32_t uOld) {
     for (int i = 0; i < kSpins; ++i) {

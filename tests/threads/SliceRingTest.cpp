@@ -160,6 +160,31 @@ TEST(SliceRing, ThreadsThatCannotStartAreDoneWithout) {
   }
 }
 
+// The workers are kept between runs: once started, later runs need no start (none can be had here) and
+// still have them; a run that wants fewer leaves the others out, one that wants more starts the missing.
+TEST(SliceRing, WorkersAreKeptBetweenRuns) {
+  SliceRing<Job, int> ring(8, 1, kValues);
+  ExpectComplete(RunSlices(ring, 3, 100), 100);
+  struct Case {
+    int nStarts, nWorkers, nThreads;
+  };
+  for (const Case c : {Case{0, 3, 4}, Case{0, 1, 2}, Case{0, 3, 4}, Case{2, 5, 6}, Case{0, 5, 6}}) {
+    SCOPED_TRACE(testing::Message() << c.nStarts << " starts for " << c.nWorkers << " workers");
+    const ThreadStartLimit limit(c.nStarts);
+    const Record r = RunSlices(ring, c.nWorkers, 300);
+    EXPECT_EQ(r.nThreads, c.nThreads);
+    ExpectComplete(r, 300);
+  }
+  // Once a start has failed, the ring asks for no more: the same work with the workers it has.
+  {
+    const ThreadStartLimit limit(0);
+    EXPECT_EQ(RunSlices(ring, 8, 50).nThreads, 6);
+  }
+  const Record r = RunSlices(ring, 8, 50);
+  EXPECT_EQ(r.nThreads, 6);
+  ExpectComplete(r, 50);
+}
+
 // A slice type that memory runs short for once more than kRoom of them live.
 struct ScarceJob : Job {
   static constexpr int kRoom = 20;
