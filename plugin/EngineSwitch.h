@@ -12,9 +12,10 @@
 
 // Hands engines to the audio thread without it ever allocating, freeing, locking or waiting. A builder
 // thread of its own makes an engine for each new generation of the settings and leaves it in a ready
-// slot (a refused one it drops, so the engine in place plays on); the audio thread takes it at the start of a block with one atomic exchange and leaves the engine
-// it played in a retired slot, which the builder frees. The audio thread wakes the builder by posting a
-// semaphore (sem_post takes no lock and never blocks).
+// slot (a refused one it drops, so the engine in place plays on); the audio thread takes it at the start
+// of a block with one atomic exchange and leaves the engine it played in a retired slot, which the
+// builder frees. The audio thread wakes the builder by posting a semaphore (sem_post takes no lock and
+// never blocks), once a block whose changes are all in.
 class EngineSwitch {
  public:
   EngineSwitch(PluginSettings& settings, int nChannels, double dFs);

@@ -90,21 +90,26 @@ class TamborelPlugin : public Plugin {
   }
 
   float getParameterValue(uint32_t index) const override { return m_settings.Value(index); }
-  // Any thread, the audio thread among them: stores and wakes the builder, nothing more.
-  void setParameterValue(uint32_t index, float value) override {
-    if (m_settings.SetValue(index, value)) m_switch.Wake();
-  }
+  // Any thread, the audio thread among them: stores, nothing more. The builder is woken once a block
+  // (in run), after every change that block brings is in: woken per value, it could make an engine of
+  // some of them, then another of all, and the second would start the rhythm over again.
+  void setParameterValue(uint32_t index, float value) override { m_settings.SetValue(index, value); }
 
   void activate() override {
     m_transport = TransportFollower();  // a transport already playing starts the stream over
     Rebuild();
     m_bStarting = true;
     m_uActivatedGeneration = m_settings.Generation();
+    m_uWokenFor = m_uActivatedGeneration;
     m_uFirstGeneration = 0;
   }
   void sampleRateChanged(double) override { Rebuild(); }
 
   void run(const float** inputs, float** outputs, uint32_t frames) override {
+    if (const std::uint64_t uGeneration = m_settings.Generation(); uGeneration != m_uWokenFor) {
+      m_uWokenFor = uGeneration;
+      m_switch.Wake();
+    }
     bool bSwitched = false;
     RhythmEngine& engine = m_switch.Current(bSwitched);
     if (bSwitched) setLatency(static_cast<uint32_t>(engine.Latency()));
@@ -167,6 +172,7 @@ class TamborelPlugin : public Plugin {
   bool m_bStarting = false;                  // nothing played since activation
   std::uint64_t m_uActivatedGeneration = 0;  // the settings activation made the engine for
   std::uint64_t m_uFirstGeneration = 0;      // the settings of the first block since then
+  std::uint64_t m_uWokenFor = 0;             // the settings the builder was last woken for
 
   DISTRHO_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TamborelPlugin)
 };
