@@ -185,17 +185,17 @@ std::unique_ptr<SourceOf<float>> SpooledValues(SpooledPass pass) {
   return std::make_unique<SpoolSource<float>>(std::move(pass));
 }
 
-template <class T>
-bool SpoolPass(const RhythmRun& run, SourceOf<T>& source, int nChannels, int iRate, std::int64_t nEachFrames,
-               SeamlessCo& envelope, std::int64_t nExpected, TConsoleProgressBar* pBar, SpooledPass& pass) {
-  RhythmStreamSetup setup;
+namespace {
+
+// The stream's settings for a pass, its modulator drawn; false after a message.
+bool StreamSetupFor(const RhythmRun& run, int nChannels, int iRate, std::int64_t nEachFrames,
+                    RhythmStreamSetup& setup, Block& modulator) {
   setup.nChannels = nChannels;
   setup.eLink = nEachFrames >= 0 ? ChannelLink::Each : ChannelLink::All;
   setup.nFrames = nEachFrames;
   setup.dFs = iRate;
   double dModFreq = run.settings.fModFreq, dModBand = run.settings.fModBand;
   const AskModulator answerFromOptions = [](double&, double&) { return true; };
-  Block modulator;
   if (RhythmCommand::PrepareForStream(iRate, run.settings.input, dModFreq, dModBand, answerFromOptions, nullptr,
                                       GeneratorSeeding::ContinueSequence, setup.params,
                                       modulator) != RhythmOutcome::Done)
@@ -204,6 +204,65 @@ bool SpoolPass(const RhythmRun& run, SourceOf<T>& source, int nChannels, int iRa
   // the stream takes two fewer, so that the pass as a whole keeps to the count asked for. A thread the host
   // preempts holds up the end of every block, so one too many costs more than one too few.
   if (setup.params.iThreads > kSideThreads + 2) setup.params.iThreads -= kSideThreads;
+  return true;
+}
+
+// Each channel's extremes and whether it holds a NaN: the mean's removal rounds (double) v - mean to
+// single precision, which keeps the order of the values, so the peaks after it are those of the
+// extremes after it.
+struct ChannelExtremes {
+  explicit ChannelExtremes(int nChannels) : highest(nChannels, -INFINITY), lowest(nChannels, INFINITY),
+                                            holdsNaN(nChannels, false) {}
+  void Add(int ch, const float* p, int n) {
+    float fHigh = highest[ch], fLow = lowest[ch];
+    bool bNaN = false;
+    for (int f = 0; f < n; ++f) {
+      fHigh = p[f] > fHigh ? p[f] : fHigh;
+      fLow = p[f] < fLow ? p[f] : fLow;
+      bNaN |= p[f] != p[f];
+    }
+    highest[ch] = fHigh;
+    lowest[ch] = fLow;
+    if (bNaN) holdsNaN[ch] = true;
+  }
+  std::vector<float> highest, lowest;
+  std::vector<bool> holdsNaN;
+};
+
+// Each channel's mean from its sum, which channels are only the removal's residue, and the peak of what
+// is left; false after a message when a value is not finite.
+bool MeansAndPeak(const std::vector<double>& sums, const ChannelExtremes& extremes, SpooledPass& pass) {
+  const int nChannels = static_cast<int>(sums.size());
+  pass.means.assign(nChannels, 0.0);
+  for (int ch = 0; ch < nChannels; ++ch) pass.means[ch] = sums[ch] / static_cast<double>(pass.nFrames);
+  pass.residue.assign(nChannels, false);
+  for (int ch = 0; ch < nChannels; ++ch) {
+    // The extremes after the mean's removal, rounded as RemoveMean rounds every value.
+    float after[2] = {extremes.highest[ch], extremes.lowest[ch]};
+    float fUnused0 = 0, fUnused1 = 0;
+    RemoveMean(after, 2, pass.means[ch], fUnused0, fUnused1);
+    const float fPeakBefore = PeakWith(PeakWith(0.0f, extremes.highest[ch]), extremes.lowest[ch]);
+    const float fPeakAfter = PeakWith(PeakWith(0.0f, after[0]), after[1]);
+    pass.residue[ch] = IsMeanResidue(sums[ch], fPeakBefore, fPeakAfter);
+    if (pass.residue[ch]) continue;
+    if (extremes.holdsNaN[ch] || !std::isfinite(after[0]) || !std::isfinite(after[1])) {
+      SayNotFinite();
+      return false;
+    }
+    pass.peak.tMax = std::max(pass.peak.tMax, after[0]);
+    pass.peak.tMin = std::min(pass.peak.tMin, after[1]);
+  }
+  return true;
+}
+
+}  // namespace
+
+template <class T>
+bool SpoolPass(const RhythmRun& run, SourceOf<T>& source, int nChannels, int iRate, std::int64_t nEachFrames,
+               SeamlessCo& envelope, std::int64_t nExpected, TConsoleProgressBar* pBar, SpooledPass& pass) {
+  RhythmStreamSetup setup;
+  Block modulator;
+  if (!StreamSetupFor(run, nChannels, iRate, nEachFrames, setup, modulator)) return false;
   pass.pSpool = std::make_unique<ValueSpool>();
   ValueSpool& spool = *pass.pSpool;
   if (FileOutcome opened = spool.Open(pass.sFolder); !opened) {
@@ -228,24 +287,11 @@ bool SpoolPass(const RhythmRun& run, SourceOf<T>& source, int nChannels, int iRa
     }
     return nGot;
   };
-  // Each channel's extremes and whether it holds a NaN: the mean's removal rounds (double) v - mean to
-  // single precision, which keeps the order of the values, so the peaks after it are those of the
-  // extremes after it.
-  std::vector<float> highest(nChannels, -INFINITY), lowest(nChannels, INFINITY);
-  std::vector<bool> holdsNaN(nChannels, false);
+  ChannelExtremes extremes(nChannels);
   const auto spoolOut = [&](const Planar<float>& out, int n) {
     for (int ch = 0; ch < nChannels; ++ch) {
       const float* p = out.data[ch].data();
-      float fHigh = highest[ch], fLow = lowest[ch];
-      bool bNaN = false;
-      for (int f = 0; f < n; ++f) {
-        fHigh = p[f] > fHigh ? p[f] : fHigh;
-        fLow = p[f] < fLow ? p[f] : fLow;
-        bNaN |= p[f] != p[f];
-      }
-      highest[ch] = fHigh;
-      lowest[ch] = fLow;
-      if (bNaN) holdsNaN[ch] = true;
+      extremes.Add(ch, p, n);
       if (nChannels > 1)
         for (int f = 0; f < n; ++f) interleaved[static_cast<std::size_t>(f) * nChannels + ch] = p[f];
     }
@@ -303,34 +349,13 @@ bool SpoolPass(const RhythmRun& run, SourceOf<T>& source, int nChannels, int iRa
   envelope.SetSeam(stream.Seam());
 
   std::vector<double> sums(nChannels);
-  pass.means.assign(nChannels, 0.0);
-  for (int ch = 0; ch < nChannels; ++ch) {
-    sums[ch] = stream.Sum(ch);
-    pass.means[ch] = sums[ch] / static_cast<double>(pass.nFrames);
-  }
-  pass.residue.assign(nChannels, false);
+  for (int ch = 0; ch < nChannels; ++ch) sums[ch] = stream.Sum(ch);
   if (FileOutcome rewound = spool.Rewind(); !rewound) {  // the writing ends here
     SaySpoolFailure(pass.sFolder, rewound);
     return false;
   }
   if (pBar) pBar->SetPosition(0);
-  for (int ch = 0; ch < nChannels; ++ch) {
-    // The extremes after the mean's removal, rounded as RemoveMean rounds every value.
-    float after[2] = {highest[ch], lowest[ch]};
-    float fUnused0 = 0, fUnused1 = 0;
-    RemoveMean(after, 2, pass.means[ch], fUnused0, fUnused1);
-    const float fPeakBefore = PeakWith(PeakWith(0.0f, highest[ch]), lowest[ch]);
-    const float fPeakAfter = PeakWith(PeakWith(0.0f, after[0]), after[1]);
-    pass.residue[ch] = IsMeanResidue(sums[ch], fPeakBefore, fPeakAfter);
-    if (pass.residue[ch]) continue;
-    if (holdsNaN[ch] || !std::isfinite(after[0]) || !std::isfinite(after[1])) {
-      SayNotFinite();
-      return false;
-    }
-    pass.peak.tMax = std::max(pass.peak.tMax, after[0]);
-    pass.peak.tMin = std::min(pass.peak.tMin, after[1]);
-  }
-  return true;
+  return MeansAndPeak(sums, extremes, pass);
 }
 
 template bool SpoolPass<double>(const RhythmRun&, SourceOf<double>&, int, int, std::int64_t, SeamlessCo&,
