@@ -42,6 +42,24 @@ std::string Unsigned8(int nFrames, int nChannels) {
   return s;
 }
 
+// One run: its words with OUT.* made paths in folder, standard input from folder's pszStdin when given;
+// it succeeds and its output (the OUT file, or standard output) has the fingerprint uExpected.
+CliResult ExpectPinned(const TempFolder& folder, std::vector<std::string> words, const char* pszStdin,
+                       std::uint64_t uExpected) {
+  std::string sTrace;
+  for (const std::string& s : words) sTrace += s + " ";
+  SCOPED_TRACE(sTrace);
+  std::string sOut;
+  for (std::string& s : words)
+    if (s.rfind("OUT.", 0) == 0) s = sOut = folder / s;
+  const CliResult r = RunCli(words, pszStdin ? folder / pszStdin : std::string());
+  EXPECT_EQ(r.iStatus, 0) << r.sErr;
+  if (r.iStatus == 0) {
+    EXPECT_EQ(Fingerprint(sOut.empty() ? r.sOut : Text(sOut)), uExpected);
+  }
+  return r;
+}
+
 }  // namespace
 
 // The bytes the program wrote for files the WAV reader takes, before any other format or depth existed.
@@ -228,18 +246,7 @@ TEST(CliPinnedBytes, FullResolutionRunsGiveTheBytesTheyGave) {
       {with({"rhythm", sFlac, "-o", "-", "--kind", "3", "--bits", "24"}), nullptr, 1334003690105670284ull},
       {with({"rhythm", "-", "-o", "-", "--kind", "4"}), "window.wav", 6048984543770222726ull},
   };
-  for (const Case& c : cases) {
-    std::string sTrace;
-    for (const std::string& s : c.words) sTrace += s + " ";
-    SCOPED_TRACE(sTrace);
-    std::vector<std::string> words = c.words;
-    std::string sOut;
-    for (std::string& s : words)
-      if (s.rfind("OUT.", 0) == 0) s = sOut = folder / s;
-    const CliResult r = RunCli(words, c.pszStdin ? folder / c.pszStdin : std::string());
-    ASSERT_EQ(r.iStatus, 0) << r.sErr;
-    EXPECT_EQ(Fingerprint(sOut.empty() ? r.sOut : Text(sOut)), c.uExpected);
-  }
+  for (const Case& c : cases) ExpectPinned(folder, c.words, c.pszStdin, c.uExpected);
 }
 
 // The WAV reader's files over more than one of the command line's blocks (a quarter of a million frames
@@ -303,16 +310,7 @@ TEST(CliPinnedBytes, LongWaveReaderRunsGiveTheBytesTheyGave) {
        1908718529803838529ull, pszSilent},
   };
   for (const Case& c : cases) {
-    std::string sTrace;
-    for (const std::string& s : c.words) sTrace += s + " ";
-    SCOPED_TRACE(sTrace);
-    std::vector<std::string> words = c.words;
-    std::string sOut;
-    for (std::string& s : words)
-      if (s.rfind("OUT.", 0) == 0) s = sOut = folder / s;
-    const CliResult r = RunCli(words, c.pszStdin ? folder / c.pszStdin : std::string());
-    ASSERT_EQ(r.iStatus, 0) << r.sErr;
-    EXPECT_EQ(Fingerprint(sOut.empty() ? r.sOut : Text(sOut)), c.uExpected);
+    const CliResult r = ExpectPinned(folder, c.words, c.pszStdin, c.uExpected);
     if (c.pszErr) {
       EXPECT_EQ(r.sErr, c.pszErr);
     }
