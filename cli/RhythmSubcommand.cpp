@@ -44,8 +44,9 @@ int RunRhythm(int argc, char** argv, TConsoleMessages& messages) {
   ChannelRequest channel;
   ChannelRequestFromWord(run.settings.sChannel, channel);
   if (run.sIn != "-") return RunOnPath(run, channel, messages);
-  // Standard input: a file for the window's route is read from the pipe where its head allows; any other
-  // is spooled to a temporary file once, which every route then reads as a path.
+  // Standard input: a file for the window's route is read from the pipe where its head allows, and one
+  // libsndfile reads is read from it as a stream; any other is spooled to a temporary file once, which
+  // every route then reads as a path.
   int iStatus = ecBadInput;
   WithSoundFile(
       run.sIn, messages,
@@ -57,7 +58,8 @@ int RunRhythm(int argc, char** argv, TConsoleMessages& messages) {
       [&](StdinSpool& spool) {
         const std::string sIn = run.sIn;
         run.sIn = spool.Path();
-        const std::optional<int> status = RunRhythmStreamedWindow(run, channel, &spool);
+        std::optional<int> status = RunRhythmStreamedWindow(run, channel, &spool);
+        if (!status) status = RunRhythmStreamedStdin(run, channel, spool);
         run.sIn = sIn;
         if (status) iStatus = *status;
         return status.has_value();

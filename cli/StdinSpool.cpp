@@ -55,19 +55,61 @@ FileOutcome StdinSpool::Fill(std::int64_t nBytes) {
       m_Failure = FileOutcome::FromErrno(errno);
       break;
     }
-    for (ssize_t nDone = 0; m_Failure && nDone < nRead;) {
-      const ssize_t nWritten = pwrite(m_iFd, m_Buffer.data() + nDone, static_cast<std::size_t>(nRead - nDone),
-                                      static_cast<off_t>(m_nSize));
-      if (nWritten < 0 && errno == EINTR) continue;
-      if (nWritten <= 0) {
-        m_Failure = FileOutcome::FromErrno(nWritten < 0 ? errno : ENOSPC);
-      } else {
-        nDone += nWritten;
-        m_nSize += nWritten;
-      }
-    }
+    if (FileOutcome appended = Append(m_Buffer.data(), static_cast<std::size_t>(nRead)); !appended)
+      m_Failure = appended;
   }
   return m_Failure;
+}
+
+FileOutcome StdinSpool::Append(const char* p, std::size_t n) {
+  for (std::size_t nDone = 0; nDone < n;) {
+    const ssize_t nWritten = pwrite(m_iFd, p + nDone, n - nDone, static_cast<off_t>(m_nSize));
+    if (nWritten < 0 && errno == EINTR) continue;
+    if (nWritten <= 0) return FileOutcome::FromErrno(nWritten < 0 ? errno : ENOSPC);
+    nDone += static_cast<std::size_t>(nWritten);
+    m_nSize += nWritten;
+  }
+  return FileOutcome::Done();
+}
+
+std::int64_t StdinSpool::ReadNext(char* p, std::size_t n) {
+  if (m_iFd < 0 && m_Failure) m_Failure = Open();
+  if (!m_Failure) return -1;
+  if (m_bKeeping && m_iNext < m_nSize) {  // the head another reader spooled
+    ssize_t nGot = 0;
+    do nGot = pread(m_iFd, p, std::min<std::int64_t>(static_cast<std::int64_t>(n), m_nSize - m_iNext),
+                    static_cast<off_t>(m_iNext));
+    while (nGot < 0 && errno == EINTR);
+    if (nGot <= 0) {
+      m_Failure = FileOutcome::FromErrno(nGot < 0 ? errno : EIO);
+      return -1;
+    }
+    m_iNext += nGot;
+    return nGot;
+  }
+  if (m_bKeeping && m_bStopKeeping) {
+    m_bKeeping = false;
+    Drop();
+  }
+  if (m_bEnded) return 0;
+  ssize_t nRead = 0;
+  do nRead = read(STDIN_FILENO, p, n);
+  while (nRead < 0 && errno == EINTR);
+  if (nRead < 0) {
+    m_Failure = FileOutcome::FromErrno(errno);
+    return -1;
+  }
+  if (nRead == 0) m_bEnded = true;
+  m_iNext += nRead;
+  if (m_bKeeping && nRead > 0) {
+    // A file that cannot take them keeps none: the input is then read once only.
+    if (FileOutcome appended = Append(p, static_cast<std::size_t>(nRead)); !appended) {
+      m_KeepFailure = appended;
+      m_bKeeping = false;
+      Drop();
+    }
+  }
+  return nRead;
 }
 
 void StdinSpool::Drop() {

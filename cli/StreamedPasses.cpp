@@ -225,6 +225,17 @@ struct ChannelExtremes {
     lowest[ch] = fLow;
     if (bNaN) holdsNaN[ch] = true;
   }
+  // Whether some channel's values so far differ by more than the mean's removal could ever leave as its
+  // residue, whatever follows: the pass's peak after the removal is then at least half that difference.
+  bool ShowSound() const {
+    for (std::size_t ch = 0; ch < highest.size(); ++ch) {
+      const float fSpread = highest[ch] - lowest[ch];
+      if (std::isfinite(fSpread) && fSpread > 1e-30f &&
+          fSpread > 1e-4f * std::max(std::fabs(highest[ch]), std::fabs(lowest[ch])))
+        return true;
+    }
+    return false;
+  }
   std::vector<float> highest, lowest;
   std::vector<bool> holdsNaN;
 };
@@ -288,12 +299,17 @@ bool SpoolPass(const RhythmRun& run, SourceOf<T>& source, int nChannels, int iRa
     return nGot;
   };
   ChannelExtremes extremes(nChannels);
+  bool bSounds = false;
   const auto spoolOut = [&](const Planar<float>& out, int n) {
     for (int ch = 0; ch < nChannels; ++ch) {
       const float* p = out.data[ch].data();
       extremes.Add(ch, p, n);
       if (nChannels > 1)
         for (int f = 0; f < n; ++f) interleaved[static_cast<std::size_t>(f) * nChannels + ch] = p[f];
+    }
+    if (!bSounds && extremes.ShowSound()) {
+      bSounds = true;
+      source.PassSounds();
     }
     const float* pValues = nChannels > 1 ? interleaved.data() : out.data[0].data();
     return spool.Append(pValues, static_cast<std::size_t>(n) * nChannels);

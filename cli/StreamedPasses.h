@@ -105,6 +105,9 @@ class SourceOf {
   virtual bool Finished() = 0;                         // after the end; false after a message
   // It will not be read again: what it holds may go (a spool's pages, whose freeing takes a while).
   virtual void LetGo() {}
+  // The pass reading it cannot turn out silent, so no later pass reads it from its start again (unless
+  // the output's resampling leaves nothing): called once, on another thread than its reading.
+  virtual void PassSounds() {}
 };
 using PassSource = SourceOf<double>;
 

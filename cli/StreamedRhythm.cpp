@@ -1,6 +1,8 @@
 #include "cli/StreamedRhythm.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -8,11 +10,15 @@
 #include "cli/OutputChoice.h"
 #include "cli/SoundInput.h"
 #include "cli/SoundOutput.h"
+#include "cli/StdinSpool.h"
 #include "cli/StreamedPasses.h"
 #include "cli/TConsoleProgressBar.h"
+#include "platform/TMessages.h"
 #include "rhythm/SeamlessCo.h"
 #include "soundfile/SoundFileReader.h"
 #include "soundfile/SoundMetadata.h"
+#include "soundfile/SoundMetadataOpen.h"
+#include "soundfile/StreamReadIo.h"
 
 namespace {
 
@@ -46,6 +52,108 @@ class FileSource : public PassSource {
   std::string m_sWaveCause;
   std::unique_ptr<BlockReader> m_pReader;
 };
+
+// Standard input, read once as a stream by the first pass. Its bytes stay in the spool until that pass
+// is known to sound: a silent one leaves its source as it was, and the next pass reads the input again,
+// then from the spool, as a file. The chunks after the sound are read once the stream has ended, before
+// the output is written.
+class StreamSource : public PassSource {
+ public:
+  struct Opened {
+    StdinSpool* pSpool = nullptr;
+    std::unique_ptr<StreamReadIo> pStream;
+    std::unique_ptr<BlockReader> pReader;  // its first block taken: first
+    int iChannel = 0;
+    SoundMetadata* pMetadata = nullptr;                   // the header's, the output's
+    std::function<void(SoundMetadata&)> fnFitMetadata;   // to the channels kept and the output's rate
+  };
+  StreamSource(Opened opened, Planar<double> first, int nFirst)
+      : m_Opened(std::move(opened)), m_First(std::move(first)), m_nFirst(nFirst) {}
+  ~StreamSource() override { m_Opened.pReader.reset(); }
+  bool Restart() override {
+    if (!m_bStarted) return m_bStarted = true;
+    m_Opened.pReader.reset();
+    m_Opened.pStream.reset();
+    StdinSpool& spool = *m_Opened.pSpool;
+    if (!spool.Keeps()) {
+      Messages().FileErrorBox("Can not load ", spool.Path(),
+                              "it can not be read again" + (spool.KeepFailure() ? std::string() : ": " +
+                                                            spool.KeepFailure().sCause));
+      return false;
+    }
+    m_pAgain = std::make_unique<FileSource>(spool.Path().c_str(), m_Opened.iChannel, "");
+    return m_pAgain->Restart();
+  }
+  int Next(double* const* ppOut, int nMax) override {
+    if (m_pAgain) return m_pAgain->Next(ppOut, nMax);
+    if (m_iFirstAt < m_nFirst) {
+      const int n = std::min(nMax, m_nFirst - m_iFirstAt);
+      for (std::size_t ch = 0; ch < m_First.data.size(); ++ch)
+        std::copy_n(m_First.data[ch].begin() + m_iFirstAt, n, ppOut[ch]);
+      m_iFirstAt += n;
+      return n;
+    }
+    return m_Opened.pReader->Next(ppOut, nMax);
+  }
+  bool Finished() override {
+    if (m_pAgain) return m_pAgain->Finished();
+    const std::string& sName = m_Opened.pSpool->Path();
+    StreamReadIo& stream = *m_Opened.pStream;
+    SoundFileReader::ReadFailure failure;
+    if (stream.Failed() || !stream.Drain()) {
+      Messages().FileErrorBox("Can not load ", sName, m_Opened.pSpool->InputFailure().sCause);
+      return false;
+    }
+    if (stream.SoughtBack()) {
+      Messages().FileErrorBox("Can not load ", sName, "its decoder seeks back, which a pipe cannot; give it as a file");
+      return false;
+    }
+    if (!m_Opened.pReader->Finished(failure)) {
+      ReportCannotLoad(sName.c_str(), failure, "");
+      return false;
+    }
+    return ReadChunksAfter(sName);
+  }
+  void PassSounds() override { m_Opened.pSpool->StopKeeping(); }
+
+ private:
+  // The metadata as the whole input has it: read again from the bytes kept (its head and its last
+  // bytes), which must hold all the header's parse reads; else the opening's, when it saw the whole header.
+  bool ReadChunksAfter(const std::string& sName) {
+    StreamReadIo& stream = *m_Opened.pStream;
+    KeptBytesIo kept(stream);
+    SF_VIRTUAL_IO io = KeptBytesIo::Io();
+    SoundMetadata whole;
+    if (SoundMetadataIo::ReadVirtual(io, &kept, whole) && !kept.ReadUnkept()) {
+      m_Opened.fnFitMetadata(whole);
+      *m_Opened.pMetadata = std::move(whole);
+    } else if (stream.CutShort()) {
+      Messages().FileErrorBox("Can not load ", sName,
+                              "its chunks after the sound are more than " +
+                                  std::to_string(StreamReadIo::kKeptBytes >> 20) + " MB; give it as a file");
+      return false;
+    }
+    return true;
+  }
+
+  Opened m_Opened;
+  Planar<double> m_First;  // the block taken to see that there is sound
+  int m_nFirst;
+  int m_iFirstAt = 0;
+  bool m_bStarted = false;
+  std::unique_ptr<FileSource> m_pAgain;  // the spool, for a pass after a silent one
+};
+
+// Whether the window's WAV reader may take the input (an 8- or 16-bit WAV of at most 4 bytes a frame):
+// its route decides then, from the whole file.
+bool WaveReaderMayTake(const std::vector<char>& head, int iFormat, int nChannels) {
+  if (head.size() < 12 || std::memcmp(head.data() + 8, "WAVE", 4) != 0) return false;
+  bool bRiff = false;
+  for (const char* pszMagic : {"RIFF", "RIFX", "RF64", "BW64"}) bRiff |= std::memcmp(head.data(), pszMagic, 4) == 0;
+  const int iSubtype = iFormat & SF_FORMAT_SUBMASK;
+  const int iBytes = iSubtype == SF_FORMAT_PCM_16 ? 2 : (iSubtype == SF_FORMAT_PCM_U8 || iSubtype == SF_FORMAT_PCM_S8);
+  return bRiff && iBytes > 0 && nChannels * iBytes <= 4;
+}
 
 }  // namespace
 
@@ -96,4 +204,58 @@ std::optional<int> RunRhythmStreamed(RhythmRun& run, const ChannelRequest& chann
   if (pBar && !bEach) SoundFileReader::ReadInfo(pszPath, described, failure);  // the bar's length only
   return streamed::RunFullResolutionPasses(run, 1, std::move(pSource), nChannels, iRate,
                                            bEach ? described.nFrames : -1, described.nFrames, envelope, pBar);
+}
+
+std::optional<int> RunRhythmStreamedStdin(RhythmRun& run, const ChannelRequest& channel, StdinSpool& spool) {
+  StreamSource::Opened opened;
+  opened.pSpool = &spool;
+  opened.pStream = std::make_unique<StreamReadIo>([&spool](char* p, std::size_t n) { return spool.ReadNext(p, n); });
+  opened.pReader = std::make_unique<BlockReader>();
+  auto pMetadata = std::make_unique<SoundMetadata>();
+  int nFileChannels = 0;
+  const auto pick = [&](int n) {
+    nFileChannels = n;
+    return n == 1 ? 0 : (channel.eUse == ChannelUse::One ? channel.iChannel : SoundFileReader::kAllChannels);
+  };
+  // Where the stream cannot be taken, the spool goes on to hold the whole input, for the routes over a
+  // file: they read it and say why (unless the spool could not keep what was read).
+  const auto decline = [&]() -> std::optional<int> {
+    opened.pReader.reset();
+    if (spool.Keeps()) return std::nullopt;
+    Messages().FileErrorBox("Can not load ", "standard input", spool.KeepFailure().sCause);
+    return ecBadInput;
+  };
+  SoundFileReader::ReadFailure failure;
+  BlockReader& reader = *opened.pReader;
+  if (!reader.Open(*opened.pStream, pick, failure, pMetadata.get())) return decline();
+  // Each over several channels draws for channel 1 after the whole of channel 0: the length comes first.
+  if (WaveReaderMayTake(opened.pStream->Head(), reader.Format(), nFileChannels) ||
+      (channel.eUse == ChannelUse::Each && nFileChannels > 1))
+    return decline();
+  const int nChannels = reader.Channels(), iRate = reader.Rate();
+  Planar<double> first(nChannels);
+  const int nFirst = reader.Next(first.pointers.data(), kBlock);
+  if (nFirst == 0) return decline();  // no sound: the other route says so
+  const std::int64_t nClaimed = reader.ClaimedFrames();
+  FollowInputDepth(DepthOfInput(reader.Info().sSubtype), run.output, run.settings.output);
+  run.iInputRate = iRate;
+  FollowInputRate(iRate, run.output);
+  const int iOutRate = run.output.iRate;
+  opened.fnFitMetadata = [nChannels, nFileChannels, iRate, iOutRate](SoundMetadata& metadata) {
+    if (nChannels != nFileChannels) metadata.channelMap.clear();  // channels dropped
+    // Cue points and loops stay on their samples.
+    if (iOutRate != 0) SoundMetadataIo::ScalePositions(metadata, static_cast<double>(iOutRate) / iRate);
+  };
+  opened.fnFitMetadata(*pMetadata);
+  run.output.pMetadata = pMetadata.get();
+  if (!CheckSoundOutput(run.sOut, run.output, iOutRate ? iOutRate : iRate, nChannels)) return ecBadInput;
+
+  SeamlessCo envelope(kEnvelopePoints, 0.5);
+  std::copy(run.settings.envelope.begin(), run.settings.envelope.end(), envelope.Data());
+  opened.iChannel = nFileChannels == 1 ? 0 : pick(nFileChannels);
+  opened.pMetadata = pMetadata.get();
+  auto pSource = std::make_unique<StreamSource>(std::move(opened), std::move(first), nFirst);
+  TConsoleProgressBar* pBar = TConsoleProgressBar::ForStderr();
+  return streamed::RunFullResolutionPasses(run, 1, std::move(pSource), nChannels, iRate, -1,
+                                           std::max<std::int64_t>(nClaimed, 0), envelope, pBar);
 }

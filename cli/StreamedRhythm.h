@@ -13,3 +13,11 @@
 // cannot open, so that the caller's whole-sound route runs (and tells why). Else the exit status, after
 // the messages.
 std::optional<int> RunRhythmStreamed(RhythmRun& run, const ChannelRequest& channel);
+
+class StdinSpool;
+
+// The same over standard input, whose head the spool holds: read once as a stream, never whole in a
+// temporary file (unless a pass turns out silent). nullopt, the spool holding all that was read, for an
+// input the stream does not take: one the window's WAV reader may take, one libsndfile does not know or
+// holds no sound, or several channels each on their own; the routes over a file then read it.
+std::optional<int> RunRhythmStreamedStdin(RhythmRun& run, const ChannelRequest& channel, StdinSpool& spool);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -46,17 +47,32 @@ double Extended(const unsigned char* p) {
 namespace AiffRate {
 
 bool Read(int iFd, double& dRate) {
+  return Read([iFd](std::int64_t iAt, unsigned char* p, std::size_t n) { return ReadAt(iFd, iAt, p, n); }, dRate);
+}
+
+bool Read(const std::vector<char>& bytes, double& dRate) {
+  return Read(
+      [&bytes](std::int64_t iAt, unsigned char* p, std::size_t n) {
+        if (iAt < 0 || static_cast<std::size_t>(iAt) > bytes.size() || bytes.size() - static_cast<std::size_t>(iAt) < n)
+          return false;
+        std::memcpy(p, bytes.data() + iAt, n);
+        return true;
+      },
+      dRate);
+}
+
+bool Read(const std::function<bool(std::int64_t iAt, unsigned char* p, std::size_t n)>& fnReadAt, double& dRate) {
   unsigned char head[12];
-  if (!ReadAt(iFd, 0, head, sizeof head) || std::memcmp(head, "FORM", 4) != 0 ||
+  if (!fnReadAt(0, head, sizeof head) || std::memcmp(head, "FORM", 4) != 0 ||
       (std::memcmp(head + 8, "AIFF", 4) != 0 && std::memcmp(head + 8, "AIFC", 4) != 0))
     return false;
   std::int64_t iAt = 12;
   for (int i = 0; i < kMaxChunks; ++i) {
     unsigned char chunk[8 + 18];
-    if (!ReadAt(iFd, iAt, chunk, 8)) return false;
+    if (!fnReadAt(iAt, chunk, 8)) return false;
     const std::uint32_t nSize = Be32(chunk + 4);
     if (std::memcmp(chunk, "COMM", 4) == 0) {
-      if (nSize < 18 || !ReadAt(iFd, iAt + 8, chunk + 8, 18)) return false;
+      if (nSize < 18 || !fnReadAt(iAt + 8, chunk + 8, 18)) return false;
       dRate = Extended(chunk + 16);  // after channels (2), frames (4) and bits (2)
       return true;
     }

@@ -23,6 +23,8 @@
 #include "soundfile/BlocksAhead.h"
 #include "soundfile/BufferedReadIo.h"
 #include "soundfile/SoundFormatNames.h"
+#include "soundfile/SoundMetadataOpen.h"
+#include "soundfile/StreamReadIo.h"
 
 namespace {
 
@@ -70,22 +72,14 @@ class Input {
   int m_iFd;
 };
 
-// libsndfile's decoding of the input: its own reading state through a buffer of its own.
+// libsndfile's decoding of the input: its own reading state through a buffer of its own; or of a stream,
+// read as it comes.
 class Decoder {
  public:
-  explicit Decoder(const Input& input) : m_Io(input.Fd()) {
-    // libsndfile writes a failed open's cause into one place for the whole process: opens take turns,
-    // and each takes its cause before the next.
-    static std::mutex s_Opening;
-    const std::lock_guard<std::mutex> lock(s_Opening);
-    SF_VIRTUAL_IO io = BufferedReadIo::Io();
-    m_pFile = sf_open_virtual(&io, SFM_READ, &m_Info, &m_Io);
-    if (!m_pFile) {
-      m_bUnrecognised = sf_error(nullptr) == SF_ERR_UNRECOGNISED_FORMAT;
-      const char* pszError = sf_strerror(nullptr);
-      m_sError = pszError && *pszError ? pszError : "unreadable";
-    }
+  explicit Decoder(const Input& input) : m_pBuffered(std::make_unique<BufferedReadIo>(input.Fd())) {
+    OpenThrough(BufferedReadIo::Io(), m_pBuffered.get());
   }
+  explicit Decoder(StreamReadIo& stream) { OpenThrough(StreamReadIo::Io(), &stream); }
   ~Decoder() {
     if (m_pFile) sf_close(m_pFile);
   }
@@ -103,8 +97,21 @@ class Decoder {
   }
 
  private:
+  void OpenThrough(SF_VIRTUAL_IO io, void* pUser) {
+    // libsndfile writes a failed open's cause into one place for the whole process: opens take turns,
+    // and each takes its cause before the next.
+    static std::mutex s_Opening;
+    const std::lock_guard<std::mutex> lock(s_Opening);
+    m_pFile = sf_open_virtual(&io, SFM_READ, &m_Info, pUser);
+    if (!m_pFile) {
+      m_bUnrecognised = sf_error(nullptr) == SF_ERR_UNRECOGNISED_FORMAT;
+      const char* pszError = sf_strerror(nullptr);
+      m_sError = pszError && *pszError ? pszError : "unreadable";
+    }
+  }
+
   SF_INFO m_Info{};
-  BufferedReadIo m_Io;
+  std::unique_ptr<BufferedReadIo> m_pBuffered;
   SNDFILE* m_pFile = nullptr;
   bool m_bUnrecognised = false;
   std::string m_sError;
@@ -368,8 +375,7 @@ bool Read(const char* pszPath, int iChannel, PlanarSound& sound, SoundFileInfo* 
 namespace SoundFileReader {
 
 struct BlockReader::State {
-  explicit State(const char* pszPath) : input(pszPath) {}
-  Input input;
+  std::unique_ptr<Input> pInput;  // a file's; a stream has none
   std::unique_ptr<Decoder> pDecoder;
   std::unique_ptr<Decoding> pDecoding;
   std::unique_ptr<Piece> pPiece;
@@ -384,23 +390,22 @@ struct BlockReader::State {
 BlockReader::BlockReader() = default;
 BlockReader::~BlockReader() = default;
 
-bool BlockReader::Open(const char* pszPath, int iChannel, ReadFailure& failure) {
-  auto pState = std::make_unique<State>(pszPath);
-  pState->pDecoder = ::Open(pState->input, failure);
-  if (!pState->pDecoder) return false;
-  const SF_INFO& sf = pState->pDecoder->Info();
+namespace {
+
+// The decoding of channel iChannel (or every one) set going, on a helper thread; false with the reason.
+bool Start(BlockReader::State& state, int iChannel, Failure& failure) {
+  const SF_INFO& sf = state.pDecoder->Info();
   const int nChannels = sf.channels;
-  if (iChannel != kAllChannels && (iChannel < 0 || iChannel >= nChannels))
+  if (iChannel != SoundFileReader::kAllChannels && (iChannel < 0 || iChannel >= nChannels))
     return Fail(failure, "it has " + std::to_string(nChannels) + (nChannels == 1 ? " channel" : " channels") +
                              ", no channel " + std::to_string(iChannel + 1));
-  for (int k = 0; k < (iChannel == kAllChannels ? nChannels : 1); ++k)
-    pState->kept.push_back(iChannel == kAllChannels ? k : iChannel);
-  pState->pDecoding = std::make_unique<Decoding>(sf);
-  pState->pPiece = std::make_unique<Piece>(*pState->pDecoding, nChannels);
-  Describe(sf, 0, pState->info);
+  for (int k = 0; k < (iChannel == SoundFileReader::kAllChannels ? nChannels : 1); ++k)
+    state.kept.push_back(iChannel == SoundFileReader::kAllChannels ? k : iChannel);
+  state.pDecoding = std::make_unique<Decoding>(sf);
+  state.pPiece = std::make_unique<Piece>(*state.pDecoding, nChannels);
+  Describe(sf, 0, state.info);
   // Decoded ahead on a helper thread, while the caller works on the frames before: as far as a caller
   // that takes a few hundred thousand frames at once needs to find the next ones ready (in 8 MB).
-  State& state = *pState;
   const int nKept = static_cast<int>(state.kept.size());
   const int nAhead = std::clamp(kAheadBytes / (kPieceFrames * nKept * static_cast<int>(sizeof(double))), 2, 32);
   state.pAhead = std::make_unique<BlocksAhead>(nKept, kPieceFrames, nAhead,
@@ -408,7 +413,7 @@ bool BlockReader::Open(const char* pszPath, int iChannel, ReadFailure& failure) 
     if (state.bTooLong) return 0;
     const sf_count_t n = state.pPiece->Decode(state.pDecoder->File(), nMax);
     if (n <= 0) return 0;
-    if (state.nDecoded + n > kMaxFrames) {
+    if (state.nDecoded + n > SoundFileReader::kMaxFrames) {
       state.bTooLong = true;
       return 0;
     }
@@ -416,9 +421,46 @@ bool BlockReader::Open(const char* pszPath, int iChannel, ReadFailure& failure) 
     state.nDecoded += n;
     return static_cast<int>(n);
   });
+  return true;
+}
+
+}  // namespace
+
+bool BlockReader::Open(const char* pszPath, int iChannel, ReadFailure& failure) {
+  auto pState = std::make_unique<State>();
+  pState->pInput = std::make_unique<Input>(pszPath);
+  pState->pDecoder = ::Open(*pState->pInput, failure);
+  if (!pState->pDecoder || !Start(*pState, iChannel, failure)) return false;
   m_pState = std::move(pState);
   return true;
 }
+
+bool BlockReader::Open(StreamReadIo& stream, const std::function<int(int nFileChannels)>& fnChannel,
+                       ReadFailure& failure, SoundMetadata* pMetadata) {
+  auto pState = std::make_unique<State>();
+  pState->pDecoder = std::make_unique<Decoder>(stream);
+  const Decoder& decoder = *pState->pDecoder;
+  double dRate = 0;
+  if (!decoder.File())
+    return Fail(failure, decoder.Error(),
+                decoder.Unrecognised() ? Failure::Kind::UnrecognisedFormat : Failure::Kind::Other);
+  if (decoder.Info().channels <= 0) return Fail(failure, "no channels");
+  if ((AiffRate::Read(stream.Head(), dRate) && !(dRate >= kMinRate && dRate <= kMaxRate)) ||
+      decoder.Info().samplerate < kMinRate || decoder.Info().samplerate > kMaxRate)
+    return Fail(failure, kRateCause);
+  if (pMetadata) SoundMetadataIo::ReadFrom(decoder.File(), decoder.Info().channels, *pMetadata);
+  stream.EndOpening();
+  if (!Start(*pState, fnChannel(decoder.Info().channels), failure)) return false;
+  m_pState = std::move(pState);
+  return true;
+}
+
+std::int64_t BlockReader::ClaimedFrames() const {
+  const sf_count_t n = m_pState->pDecoder->Info().frames;
+  return n > 0 && n < SF_COUNT_MAX ? n : -1;
+}
+
+int BlockReader::Format() const { return m_pState->pDecoder->Info().format; }
 
 int BlockReader::Channels() const { return static_cast<int>(m_pState->kept.size()); }
 int BlockReader::FileChannels() const { return m_pState->pDecoder->Info().channels; }
@@ -436,7 +478,7 @@ int BlockReader::Next(double* const* ppOut, int nMax) {
 bool BlockReader::Finished(ReadFailure& failure) const {
   const State& state = *m_pState;
   if (state.bTooLong) return Fail(failure, "more than " + std::to_string(kMaxFrames) + " frames");
-  if (!state.input.Unchanged()) return Fail(failure, kChangedCause);
+  if (state.pInput && !state.pInput->Unchanged()) return Fail(failure, kChangedCause);
   if (state.nFrames == 0) return Fail(failure, "no sound data");
   return true;
 }

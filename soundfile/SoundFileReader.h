@@ -1,11 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "soundfile/PlanarSound.h"
 #include "soundfile/SoundFileInfo.h"
+
+class StreamReadIo;
+struct SoundMetadata;
 
 // Reading every format libsndfile knows into planar doubles in 16-bit units. Every frame the file holds
 // is kept: a file whose data ends before its header says loads the frames present.
@@ -49,6 +53,12 @@ class BlockReader {
 
   // Opens the file for channel iChannel (from 0) or every channel; false with the reason, as Read.
   bool Open(const char* pszPath, int iChannel, ReadFailure& failure);
+  // Opens a stream, read once as the frames are taken, for the channel fnChannel gives for the stream's
+  // count (or kAllChannels); pMetadata (may be null) gets what its header says beside the samples.
+  bool Open(StreamReadIo& stream, const std::function<int(int nFileChannels)>& fnChannel, ReadFailure& failure,
+            SoundMetadata* pMetadata);
+  std::int64_t ClaimedFrames() const;  // as the header says, -1 when it does not
+  int Format() const;                  // libsndfile's format word
   int Channels() const;      // kept
   int FileChannels() const;  // in the file
   int Rate() const;
@@ -59,8 +69,9 @@ class BlockReader {
   // changed while it was read.
   bool Finished(ReadFailure& failure) const;
 
+ struct State;
+
  private:
-  struct State;
   std::unique_ptr<State> m_pState;
 };
 

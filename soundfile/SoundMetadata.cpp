@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/InputFile.h"
+#include "soundfile/SoundMetadataOpen.h"
 #include "soundfile/SoundMetadataWrite.h"
 
 namespace {
@@ -46,8 +47,16 @@ bool Read(const char* pszPath, SoundMetadata& metadata, std::string& sReason) {
     close(iFd);
     return false;
   }
-  std::vector<int> map(static_cast<std::size_t>(info.channels));
-  if (info.channels > 0 &&
+  ReadFrom(pFile, info.channels, metadata);
+  sf_close(pFile);
+  close(iFd);
+  return true;
+}
+
+void ReadFrom(SNDFILE* pFile, int nChannels, SoundMetadata& metadata) {
+  metadata = SoundMetadata();
+  std::vector<int> map(static_cast<std::size_t>(nChannels));
+  if (nChannels > 0 &&
       sf_command(pFile, SFC_GET_CHANNEL_MAP_INFO, map.data(), static_cast<int>(sizeof(int) * map.size())) == SF_TRUE)
     metadata.channelMap = std::move(map);
   for (int iKind = SF_STR_FIRST; iKind <= SF_STR_LAST; ++iKind)
@@ -60,8 +69,15 @@ bool Read(const char* pszPath, SoundMetadata& metadata, std::string& sReason) {
   SF_INSTRUMENT instrument{};
   if (sf_command(pFile, SFC_GET_INSTRUMENT, &instrument, sizeof instrument) == SF_TRUE)
     metadata.instrument = Bytes(instrument);
+}
+
+bool ReadVirtual(SF_VIRTUAL_IO& io, void* pUser, SoundMetadata& metadata) {
+  metadata = SoundMetadata();
+  SF_INFO info{};
+  SNDFILE* pFile = sf_open_virtual(&io, SFM_READ, &info, pUser);
+  if (!pFile) return false;
+  ReadFrom(pFile, info.channels, metadata);
   sf_close(pFile);
-  close(iFd);
   return true;
 }
 
