@@ -101,10 +101,26 @@ bool StreamReadIo::Drain() {
   return !m_bFailed;
 }
 
-std::vector<char> StreamReadIo::Tail() const {
-  std::vector<char> tail(m_nInRing);
-  if (m_nInRing > 0) CopyFromRing(m_nRead - static_cast<std::int64_t>(m_nInRing), tail.data(), m_nInRing);
-  return tail;
+bool StreamReadIo::CopyKept(std::int64_t iAt, char* p, std::size_t n) const {
+  const std::int64_t nHead = static_cast<std::int64_t>(m_Head.size());
+  const std::int64_t iRing = m_nRead - static_cast<std::int64_t>(m_nInRing);
+  bool bAll = true;
+  for (std::size_t nDone = 0; nDone < n;) {
+    const std::int64_t i = iAt + static_cast<std::int64_t>(nDone);
+    std::size_t nTake = n - nDone;
+    if (i < nHead) {
+      nTake = std::min<std::size_t>(nTake, static_cast<std::size_t>(nHead - i));
+      std::memcpy(p + nDone, m_Head.data() + i, nTake);
+    } else if (i >= iRing) {
+      CopyFromRing(i, p + nDone, nTake);  // the caller keeps within the length
+    } else {
+      nTake = std::min<std::size_t>(nTake, static_cast<std::size_t>(iRing - i));
+      std::memset(p + nDone, 0, nTake);
+      bAll = false;
+    }
+    nDone += nTake;
+  }
+  return bAll;
 }
 
 SF_VIRTUAL_IO StreamReadIo::Io() {
@@ -120,35 +136,20 @@ SF_VIRTUAL_IO StreamReadIo::Io() {
   return io;
 }
 
-KeptBytesIo::KeptBytesIo(const StreamReadIo& stream)
-    : m_Head(stream.Head()), m_Tail(stream.Tail()), m_nLength(stream.Length()) {}
-
 SF_VIRTUAL_IO KeptBytesIo::Io() {
   SF_VIRTUAL_IO io{};
-  io.get_filelen = [](void* p) -> sf_count_t { return static_cast<KeptBytesIo*>(p)->m_nLength; };
+  io.get_filelen = [](void* p) -> sf_count_t { return static_cast<KeptBytesIo*>(p)->m_Stream.Length(); };
   io.seek = [](sf_count_t iOffset, int iWhence, void* p) -> sf_count_t {
     KeptBytesIo& k = *static_cast<KeptBytesIo*>(p);
-    const sf_count_t iTarget = iOffset + (iWhence == SEEK_CUR ? k.m_iPos : iWhence == SEEK_END ? k.m_nLength : 0);
+    const sf_count_t iTarget = iOffset + (iWhence == SEEK_CUR ? k.m_iPos : iWhence == SEEK_END ? k.m_Stream.Length() : 0);
     if (iTarget < 0) return -1;
     return k.m_iPos = iTarget;
   };
   io.read = [](void* pData, sf_count_t n, void* p) -> sf_count_t {
     KeptBytesIo& k = *static_cast<KeptBytesIo*>(p);
-    char* pOut = static_cast<char*>(pData);
-    const std::int64_t nHead = static_cast<std::int64_t>(k.m_Head.size());
-    const std::int64_t iTail = k.m_nLength - static_cast<std::int64_t>(k.m_Tail.size());
-    const std::int64_t nGive = std::max<std::int64_t>(0, std::min<std::int64_t>(n, k.m_nLength - k.m_iPos));
-    for (std::int64_t i = 0; i < nGive; ++i) {
-      const std::int64_t iAt = k.m_iPos + i;
-      if (iAt < nHead) {
-        pOut[i] = k.m_Head[static_cast<std::size_t>(iAt)];
-      } else if (iAt >= iTail) {
-        pOut[i] = k.m_Tail[static_cast<std::size_t>(iAt - iTail)];
-      } else {
-        pOut[i] = 0;
-        k.m_bReadUnkept = true;
-      }
-    }
+    const std::int64_t nGive = std::max<std::int64_t>(0, std::min<std::int64_t>(n, k.m_Stream.Length() - k.m_iPos));
+    if (nGive > 0 && !k.m_Stream.CopyKept(k.m_iPos, static_cast<char*>(pData), static_cast<std::size_t>(nGive)))
+      k.m_bReadUnkept = true;
     k.m_iPos += nGive;
     return nGive;
   };

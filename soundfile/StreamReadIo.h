@@ -28,10 +28,11 @@ class StreamReadIo {
   void EndOpening();
   // Reads the stream to its end, for the chunks after the sound and its length; false when it fails.
   bool Drain();
-  // What was read: the opening's bytes, the last ones after them, and how many in all.
+  // What was read: the opening's bytes, and how many in all.
   const std::vector<char>& Head() const { return m_Head; }
-  std::vector<char> Tail() const;
   std::int64_t Length() const { return m_nRead; }
+  // The bytes from iAt kept (the head's and the last ones) into p; false when some were not kept (zeros).
+  bool CopyKept(std::int64_t iAt, char* p, std::size_t n) const;
   bool Ended() const { return m_bEnded; }
   // The opening met a long jump: the header's parse did not see what lies beyond.
   bool CutShort() const { return m_bCutShort; }
@@ -62,14 +63,12 @@ class StreamReadIo {
 // sample. Whether the parse read any byte that was not kept tells whether it saw the stream as it was.
 class KeptBytesIo {
  public:
-  explicit KeptBytesIo(const StreamReadIo& stream);
+  explicit KeptBytesIo(const StreamReadIo& stream) : m_Stream(stream) {}
   static SF_VIRTUAL_IO Io();
   bool ReadUnkept() const { return m_bReadUnkept; }
 
  private:
-  const std::vector<char>& m_Head;
-  std::vector<char> m_Tail;
-  std::int64_t m_nLength;
+  const StreamReadIo& m_Stream;
   std::int64_t m_iPos = 0;
   bool m_bReadUnkept = false;
 };
