@@ -75,7 +75,7 @@ FileOutcome StdinSpool::Append(const char* p, std::size_t n) {
 std::int64_t StdinSpool::ReadNext(char* p, std::size_t n) {
   if (m_iFd < 0 && m_Failure) m_Failure = Open();
   if (!m_Failure) return -1;
-  if (m_bKeeping && m_iNext < m_nSize) {  // the head another reader spooled
+  if (m_bKeeping && m_iNext - m_iKeptFrom < m_nSize) {  // the head another reader spooled
     ssize_t nGot = 0;
     do nGot = pread(m_iFd, p, std::min<std::int64_t>(static_cast<std::int64_t>(n), m_nSize - m_iNext),
                     static_cast<off_t>(m_iNext));
@@ -110,6 +110,24 @@ std::int64_t StdinSpool::ReadNext(char* p, std::size_t n) {
     }
   }
   return nRead;
+}
+
+void StdinSpool::KeepOn() {
+  m_bStopKeeping = false;
+  if (m_bKeeping) return;
+  m_bKeeping = true;
+  m_iKeptFrom = m_iNext;  // the file was left empty
+}
+
+bool StdinSpool::ReadKept(std::int64_t iAt, char* p, std::size_t n) const {
+  if (!m_bKeeping || iAt < m_iKeptFrom || iAt - m_iKeptFrom + static_cast<std::int64_t>(n) > m_nSize) return false;
+  for (std::size_t nDone = 0; nDone < n;) {
+    const ssize_t nGot = pread(m_iFd, p + nDone, n - nDone, static_cast<off_t>(iAt - m_iKeptFrom) + static_cast<off_t>(nDone));
+    if (nGot < 0 && errno == EINTR) continue;
+    if (nGot <= 0) return false;
+    nDone += static_cast<std::size_t>(nGot);
+  }
+  return true;
 }
 
 void StdinSpool::Drop() {

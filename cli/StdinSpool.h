@@ -33,10 +33,14 @@ class StdinSpool {
   // (Fill's outcome then says why).
   std::int64_t ReadNext(char* p, std::size_t n);
   // The bytes ReadNext gives are no longer kept once it has given those the file holds, and the file is
-  // then left empty (asked from any thread). So too when the file cannot take them. Keeps: whether it
-  // holds every byte given so far.
+  // then left empty (asked from any thread). So too when the file cannot take them.
   void StopKeeping() { m_bStopKeeping = true; }
-  bool Keeps() const { return m_bKeeping; }
+  // Whether the file holds every byte ReadNext has given.
+  bool HoldsAll() const { return m_bKeeping && m_iKeptFrom == 0; }
+  // The bytes ReadNext gives from now on are kept (all of them again, when it still holds all).
+  void KeepOn();
+  // Kept bytes of the input from iAt into p (n of them); false when the file does not hold them all.
+  bool ReadKept(std::int64_t iAt, char* p, std::size_t n) const;
   const FileOutcome& KeepFailure() const { return m_KeepFailure; }
   const FileOutcome& InputFailure() const { return m_Failure; }
   // /proc/self/fd/N (or /dev/fd/N): a path that opens the spooled file.
@@ -51,7 +55,8 @@ class StdinSpool {
   bool m_bEnded = false;
   std::vector<char> m_Buffer;
   FileOutcome m_Failure;  // a failure stays: the file then holds less than the input
-  std::int64_t m_iNext = 0;  // ReadNext's position in the input
+  std::int64_t m_iNext = 0;      // ReadNext's position in the input
+  std::int64_t m_iKeptFrom = 0;  // the input's offset of the file's first byte
   bool m_bKeeping = true;
   std::atomic<bool> m_bStopKeeping{false};  // asked from another thread
   FileOutcome m_KeepFailure;

@@ -75,7 +75,7 @@ class StreamSource : public PassSource {
     m_Opened.pReader.reset();
     m_Opened.pStream.reset();
     StdinSpool& spool = *m_Opened.pSpool;
-    if (!spool.Keeps()) {
+    if (!spool.HoldsAll()) {
       Messages().FileErrorBox("Can not load ", spool.Path(),
                               "it can not be read again" + (spool.KeepFailure() ? std::string() : ": " +
                                                             spool.KeepFailure().sCause));
@@ -97,11 +97,15 @@ class StreamSource : public PassSource {
   }
   bool Finished() override {
     if (m_pAgain) return m_pAgain->Finished();
-    const std::string& sName = m_Opened.pSpool->Path();
+    StdinSpool& spool = *m_Opened.pSpool;
+    const std::string& sName = spool.Path();
     StreamReadIo& stream = *m_Opened.pStream;
     SoundFileReader::ReadFailure failure;
-    if (stream.Failed() || !stream.Drain()) {
-      Messages().FileErrorBox("Can not load ", sName, m_Opened.pSpool->InputFailure().sCause);
+    // What follows the sound is kept in the spool (all of the input still, unless the pass sounds).
+    spool.KeepOn();
+    if (stream.Failed() ||
+        !stream.Drain([&spool](std::int64_t iAt, char* p, std::size_t n) { return spool.ReadKept(iAt, p, n); })) {
+      Messages().FileErrorBox("Can not load ", sName, spool.InputFailure().sCause);
       return false;
     }
     if (stream.SoughtBack()) {
@@ -117,8 +121,9 @@ class StreamSource : public PassSource {
   void PassSounds() override { m_Opened.pSpool->StopKeeping(); }
 
  private:
-  // The metadata as the whole input has it: read again from the bytes kept (its head and its last
-  // bytes), which must hold all the header's parse reads; else the opening's, when it saw the whole header.
+  // The metadata as the whole input has it: read again from the bytes kept (its head, its last bytes and
+  // what followed the sound), which must hold all the header's parse reads; else the opening's, when it
+  // saw the whole header.
   bool ReadChunksAfter(const std::string& sName) {
     StreamReadIo& stream = *m_Opened.pStream;
     KeptBytesIo kept(stream);
@@ -128,9 +133,9 @@ class StreamSource : public PassSource {
       m_Opened.fnFitMetadata(whole);
       *m_Opened.pMetadata = std::move(whole);
     } else if (stream.CutShort()) {
+      const FileOutcome& kept = m_Opened.pSpool->KeepFailure();
       Messages().FileErrorBox("Can not load ", sName,
-                              "its chunks after the sound are more than " +
-                                  std::to_string(StreamReadIo::kKeptBytes >> 20) + " MB; give it as a file");
+                              "what follows its sound could not be kept" + (kept ? std::string() : ": " + kept.sCause));
       return false;
     }
     return true;
@@ -221,7 +226,7 @@ std::optional<int> RunRhythmStreamedStdin(RhythmRun& run, const ChannelRequest& 
   // file: they read it and say why (unless the spool could not keep what was read).
   const auto decline = [&]() -> std::optional<int> {
     opened.pReader.reset();
-    if (spool.Keeps()) return std::nullopt;
+    if (spool.HoldsAll()) return std::nullopt;
     Messages().FileErrorBox("Can not load ", "standard input", spool.KeepFailure().sCause);
     return ecBadInput;
   };

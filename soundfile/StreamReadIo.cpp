@@ -95,15 +95,29 @@ sf_count_t StreamReadIo::Seek(sf_count_t iOffset, int iWhence) {
   return iTarget;
 }
 
-bool StreamReadIo::Drain() {
-  while (Pull()) {
+bool StreamReadIo::Drain(ReadKept fnReadKept) {
+  if (!fnReadKept) {
+    while (Pull()) {
+    }
+    return !m_bFailed;
+  }
+  m_fnReadKept = std::move(fnReadKept);
+  m_iDrainedFrom = m_nRead;
+  std::vector<char> scratch(kPullBytes);
+  for (std::int64_t nGot; !m_bEnded && !m_bFailed;) {
+    nGot = m_fnRead(scratch.data(), scratch.size());
+    if (nGot <= 0)
+      (nGot < 0 ? m_bFailed : m_bEnded) = true;
+    else
+      m_nRead += nGot;
   }
   return !m_bFailed;
 }
 
 bool StreamReadIo::CopyKept(std::int64_t iAt, char* p, std::size_t n) const {
   const std::int64_t nHead = static_cast<std::int64_t>(m_Head.size());
-  const std::int64_t iRing = m_nRead - static_cast<std::int64_t>(m_nInRing);
+  const std::int64_t iRingEnd = m_fnReadKept ? m_iDrainedFrom : m_nRead;  // the drained bytes passed it by
+  const std::int64_t iRing = iRingEnd - static_cast<std::int64_t>(m_nInRing);
   bool bAll = true;
   for (std::size_t nDone = 0; nDone < n;) {
     const std::int64_t i = iAt + static_cast<std::int64_t>(nDone);
@@ -111,7 +125,13 @@ bool StreamReadIo::CopyKept(std::int64_t iAt, char* p, std::size_t n) const {
     if (i < nHead) {
       nTake = std::min<std::size_t>(nTake, static_cast<std::size_t>(nHead - i));
       std::memcpy(p + nDone, m_Head.data() + i, nTake);
+    } else if (m_fnReadKept && i >= m_iDrainedFrom) {
+      if (!m_fnReadKept(i, p + nDone, nTake)) {
+        std::memset(p + nDone, 0, nTake);
+        bAll = false;
+      }
     } else if (i >= iRing) {
+      nTake = std::min<std::size_t>(nTake, static_cast<std::size_t>(iRingEnd - i));
       CopyFromRing(i, p + nDone, nTake);  // the caller keeps within the length
     } else {
       nTake = std::min<std::size_t>(nTake, static_cast<std::size_t>(iRing - i));

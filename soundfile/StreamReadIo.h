@@ -13,12 +13,12 @@
 // a jump more than kLongJump on, or past kHeadLimit, reads as the end (the jump past a long sound to the
 // chunks after it: those are read from the kept bytes once the stream has ended, see KeptBytesIo). After the opening the
 // stream is read on as the decoder asks, the last kKeptBytes kept for its short seeks back and for the
-// chunks after the sound.
+// chunks after the sound (or those the reader keeps, see Drain).
 class StreamReadIo {
  public:
   static constexpr std::int64_t kHeadLimit = 64 << 20;
   static constexpr std::int64_t kLongJump = 1 << 20;
-  static constexpr std::size_t kKeptBytes = 16 << 20;
+  static constexpr std::size_t kKeptBytes = 4 << 20;
   // The stream's next bytes into p, at most n: how many, 0 at its end, -1 when it fails.
   using Reader = std::function<std::int64_t(char* p, std::size_t n)>;
   explicit StreamReadIo(Reader fnRead);
@@ -27,7 +27,10 @@ class StreamReadIo {
   // The header is parsed: the bytes read on from now are kept only as the last kKeptBytes.
   void EndOpening();
   // Reads the stream to its end, for the chunks after the sound and its length; false when it fails.
-  bool Drain();
+  // With fnReadKept, the bytes from here on are kept by the reader, which fnReadKept(iAt, p, n) reads
+  // back (false when it cannot), and the last bytes kept here stay as they are.
+  using ReadKept = std::function<bool(std::int64_t iAt, char* p, std::size_t n)>;
+  bool Drain(ReadKept fnReadKept = {});
   // What was read: the opening's bytes, and how many in all.
   const std::vector<char>& Head() const { return m_Head; }
   std::int64_t Length() const { return m_nRead; }
@@ -56,6 +59,8 @@ class StreamReadIo {
   std::size_t m_nInRing = 0;
   std::int64_t m_nRead = 0;  // bytes taken from the stream
   std::int64_t m_iPos = 0;   // libsndfile's position
+  ReadKept m_fnReadKept;      // the bytes from m_iDrainedFrom on, when the reader keeps them
+  std::int64_t m_iDrainedFrom = 0;
 };
 
 // libsndfile's reads of a stream that has ended, from what StreamReadIo kept: its head and its tail in

@@ -159,6 +159,9 @@ TEST(CliStdinStream, PipedInputGivesTheBytesOfItsFile) {
   cases.push_back({folder / "tagged.wav", {"-o", folder / "out.flac", "--rate", "22050"}});
   WriteText(folder / "short-tagged.wav", TaggedWave(20000));
   cases.push_back({folder / "short-tagged.wav", {"-o", folder / "out.wav", "--channel", "right"}});
+  // And after 17 MB of padding: what follows the sound is kept in a file meanwhile.
+  WriteText(folder / "padded.wav", TaggedWave(300000, std::string(17 << 20, 'x')));
+  cases.push_back({folder / "padded.wav", {"-o", folder / "out.wav"}});
   {
     SF_INFO info{};
     info.samplerate = 44100;
@@ -239,8 +242,8 @@ TEST(CliStdinStream, NoTemporaryFileTheSizeOfTheInput) {
   EXPECT_EQ(tmp.Names(), std::vector<std::string>{});
 }
 
-// Input that is no sound, or whose chunks after the sound are more than the stream keeps, through the
-// pipe: a message, status 1, the old output left as it was.
+// Input that is no sound, or whose chunks after a long sound cannot be kept (files limited to 4 MB),
+// through the pipe: a message, status 1, the old output left as it was.
 TEST(CliStdinStream, BadInputLeavesTheOutputAlone) {
   TempFolder folder;
   std::string sGarbage(200000, '\0');
@@ -251,16 +254,21 @@ TEST(CliStdinStream, BadInputLeavesTheOutputAlone) {
   WriteText(folder / "padded.wav", TaggedWave(300000, std::string(17 << 20, 'x')));
   const struct {
     std::string sInput, sErr;
+    rlim_t nFileLimit;
   } cases[] = {
-      {folder / "garbage", "Error: Can not load standard input: format not recognised\n"},
-      {folder / "header.flac", "Error: Can not load standard input: no sound data\n"},
+      {folder / "garbage", "Error: Can not load standard input: format not recognised\n", RLIM_INFINITY},
+      {folder / "header.flac", "Error: Can not load standard input: no sound data\n", RLIM_INFINITY},
       {folder / "padded.wav",
-       "Error: Can not load standard input: its chunks after the sound are more than 16 MB; give it as a file\n"},
+       "Error: Can not load standard input: what follows its sound could not be kept: File too large\n", 4 << 20},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sInput);
     WriteText(folder / "out.flac", "old");
-    const CliResult r = RunPiped({"rhythm", "-", "-o", folder / "out.flac"}, c.sInput);
+    const CliResult r = RunPiped({"rhythm", "-", "-o", folder / "out.flac"}, c.sInput, [&] {
+      signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
+      const rlimit limit{c.nFileLimit, c.nFileLimit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    });
     EXPECT_EQ(r.iStatus, 1);
     EXPECT_EQ(r.sErr, c.sErr);
     EXPECT_TRUE(Text(folder / "out.flac") == "old");

@@ -70,13 +70,13 @@ TEST(StreamReadIo, OpeningKeepsItsBytesThenTheStreamReadsOn) {
 
   io.Seek(5 << 20);
   EXPECT_EQ(io.Read(300000), source.At(5 << 20, 300000));
-  io.Seek(3 << 20);  // behind, but in the last 16 MB
+  io.Seek(3 << 20);  // behind, but among the last bytes kept
   EXPECT_EQ(io.Read(10), source.At(3 << 20, 10));
   EXPECT_EQ(io.Read(4), source.At((3 << 20) + 10, 4));
   io.Seek(30 << 20);
   EXPECT_EQ(io.Read(10), source.At(30 << 20, 10));
   EXPECT_FALSE(io.stream.SoughtBack());
-  io.Seek(2 << 20);  // behind the last 16 MB, after the head
+  io.Seek(2 << 20);  // behind the last bytes kept, after the head
   EXPECT_EQ(io.Read(10), "");
   EXPECT_TRUE(io.stream.SoughtBack());
   EXPECT_EQ(io.Seek(100), 100);  // the head stays
@@ -84,7 +84,7 @@ TEST(StreamReadIo, OpeningKeepsItsBytesThenTheStreamReadsOn) {
   EXPECT_FALSE(io.stream.Failed());
 }
 
-// Drained to its end, the stream gives its length, and the kept bytes (the head, the last 16 MB) at their
+// Drained to its end, the stream gives its length, and the kept bytes (the head, the last ones) at their
 // places for a second parse, which learns when it reads a byte not kept.
 TEST(StreamReadIo, KeptBytesAfterTheEnd) {
   constexpr std::int64_t kLength = (24 << 20) + 12345;
@@ -109,12 +109,36 @@ TEST(StreamReadIo, KeptBytesAfterTheEnd) {
   };
   EXPECT_EQ(k.get_filelen(&kept), kLength);
   EXPECT_EQ(read(10, 500), source.At(10, 500));
-  const std::int64_t iTail = kLength - (16 << 20);
+  const std::int64_t iTail = kLength - static_cast<std::int64_t>(StreamReadIo::kKeptBytes);
   EXPECT_EQ(read(iTail, 70000), source.At(iTail, 70000));
   EXPECT_EQ(read(kLength - 8, 100), source.At(kLength - 8, 8));  // to the end, no further
   EXPECT_FALSE(kept.ReadUnkept());
   EXPECT_EQ(read(iTail - 4, 8), std::string(4, '\0') + source.At(iTail, 4));
   EXPECT_TRUE(kept.ReadUnkept());
+}
+
+// Drained with a reader that keeps what follows: those bytes are read back from it, and the last ones
+// kept here before them stay as they were.
+TEST(StreamReadIo, DrainedBytesFromTheReadersKeeping) {
+  constexpr std::int64_t kLength = 20 << 20;
+  Source source(kLength);
+  Io io(source);
+  io.Read(100);
+  io.stream.EndOpening();
+  io.Seek(6 << 20);
+  io.Read(10);
+  const std::int64_t iDrainedFrom = io.stream.Length();
+  ASSERT_TRUE(io.stream.Drain([&](std::int64_t iAt, char* p, std::size_t n) {
+    if (iAt < iDrainedFrom) return false;
+    std::copy_n(source.bytes.begin() + iAt, n, p);
+    return true;
+  }));
+  EXPECT_EQ(io.stream.Length(), kLength);
+  std::string s(3000, '\0');
+  EXPECT_TRUE(io.stream.CopyKept(iDrainedFrom - 1000, s.data(), s.size()));
+  EXPECT_EQ(s, source.At(iDrainedFrom - 1000, 3000));
+  EXPECT_TRUE(io.stream.CopyKept(kLength - 10, s.data(), 10));
+  EXPECT_EQ(s.substr(0, 10), source.At(kLength - 10, 10));
 }
 
 // A stream that fails is said so; what came before it was read.
