@@ -11,9 +11,9 @@
 // libsndfile's reads of a stream read once, front to back (standard input from a pipe). While the
 // header is parsed (opening), every byte read is kept, so that the parse may seek back anywhere in it;
 // a jump more than kLongJump on, or past kHeadLimit, reads as the end (the jump past a long sound to the
-// chunks after it: those are read from the kept bytes once the stream has ended, see KeptBytesIo). After the opening the
-// stream is read on as the decoder asks, the last kKeptBytes kept for its short seeks back and for the
-// chunks after the sound (or those the reader keeps, see Drain).
+// chunks after it: those are read from the kept bytes once the stream has ended, see KeptBytesIo). After
+// the opening the stream is read on as the decoder asks, the last kKeptBytes kept for its short seeks back
+// and for the chunks after the sound (with what the reader keeps of the rest, see Drain).
 class StreamReadIo {
  public:
   static constexpr std::int64_t kHeadLimit = 64 << 20;
@@ -34,7 +34,8 @@ class StreamReadIo {
   // What was read: the opening's bytes, and how many in all.
   const std::vector<char>& Head() const { return m_Head; }
   std::int64_t Length() const { return m_nRead; }
-  // The bytes from iAt kept (the head's and the last ones) into p; false when some were not kept (zeros).
+  // The bytes from iAt kept (the head's, the last ones, the drained ones) into p; false when some were not
+  // kept (zeros).
   bool CopyKept(std::int64_t iAt, char* p, std::size_t n) const;
   bool Ended() const { return m_bEnded; }
   // The opening met a long jump: the header's parse did not see what lies beyond.
