@@ -1,6 +1,5 @@
 #include "soundfile/FlacParts.h"
 
-#include <FLAC/stream_encoder.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,14 +8,13 @@
 #include <condition_variable>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
 
-#include "soundfile/FlacFrameNumber.h"
 #include "soundfile/FlacHeaderOfLibsndfile.h"
+#include "soundfile/FlacPartEncoder.h"
 #include "soundfile/Md5.h"
 
 namespace {
@@ -26,7 +24,6 @@ constexpr std::int64_t kPartBytes = 1 << 20;  // samples a part, at four bytes e
 // The MD5 of the whole stream is taken on one thread and bounds the writer: beyond eight encoders (and
 // one core each for it and the caller) more do not help.
 constexpr int kMaxEncoders = 8;
-constexpr int kCompressionLevel = 5;  // libsndfile's
 
 int WriteAll(int iFd, const std::uint8_t* p, std::size_t n, off_t iAt = -1) {
   while (n > 0) {
@@ -43,78 +40,6 @@ int WriteAll(int iFd, const std::uint8_t* p, std::size_t n, off_t iAt = -1) {
 void PutBigEndian(std::uint8_t* p, int nBytes, std::uint64_t v) {
   for (int i = nBytes - 1; i >= 0; --i, v >>= 8) p[i] = static_cast<std::uint8_t>(v);
 }
-
-// One part on its way: its samples, the bytes its MD5 is taken of, its renumbered frames.
-struct Part {
-  std::int64_t iPart = -1;
-  int nFrames = 0;
-  std::vector<std::int32_t> samples;
-  std::vector<std::uint8_t> hashed;  // the samples as the MD5 takes them: little-endian, the depth's bytes
-  std::vector<std::uint8_t> frames;
-  std::uint32_t uMinFrame = std::numeric_limits<std::uint32_t>::max(), uMaxFrame = 0;
-  bool bPacked = false, bEncoded = false;
-  std::string sFailure;
-};
-
-// What the encoder's output goes to: the part's frames, numbered from the part's first.
-struct EncoderTarget {
-  Part* pPart;
-  std::uint64_t iNextFrame;
-};
-
-FLAC__StreamEncoderWriteStatus TakeFrame(const FLAC__StreamEncoder*, const FLAC__byte pBytes[], std::size_t nBytes,
-                                         std::uint32_t nSamples, std::uint32_t, void* pTarget) {
-  EncoderTarget& target = *static_cast<EncoderTarget*>(pTarget);
-  if (nSamples == 0) return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;  // the encoder's own metadata
-  Part& part = *target.pPart;
-  const std::size_t nBefore = part.frames.size();
-  if (!FlacFrameNumber::AppendRenumbered(pBytes, nBytes, target.iNextFrame++, part.frames))
-    return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
-  const std::uint32_t nSize = static_cast<std::uint32_t>(part.frames.size() - nBefore);
-  part.uMinFrame = std::min(part.uMinFrame, nSize);
-  part.uMaxFrame = std::max(part.uMaxFrame, nSize);
-  return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
-}
-
-class Encoder {
- public:
-  Encoder() : m_pEncoder(FLAC__stream_encoder_new()) {}
-  ~Encoder() {
-    if (m_pEncoder) FLAC__stream_encoder_delete(m_pEncoder);
-  }
-  Encoder(const Encoder&) = delete;
-  Encoder& operator=(const Encoder&) = delete;
-
-  // The part's frames, at libsndfile's settings; the samples are at the depth's scale by now.
-  void Encode(const SoundFileLayout& layout, std::int64_t nPartFrames, Part& part) {
-    part.frames.clear();
-    part.uMinFrame = std::numeric_limits<std::uint32_t>::max();
-    part.uMaxFrame = 0;
-    if (!m_pEncoder) {
-      part.sFailure = "no FLAC encoder";
-      return;
-    }
-    FLAC__StreamEncoder* e = m_pEncoder;
-    FLAC__stream_encoder_set_channels(e, static_cast<std::uint32_t>(layout.nChannels));
-    FLAC__stream_encoder_set_bits_per_sample(e, layout.eDepth == SampleDepth::Pcm16 ? 16 : 24);
-    FLAC__stream_encoder_set_sample_rate(e, static_cast<std::uint32_t>(layout.iRate));
-    FLAC__stream_encoder_set_compression_level(e, kCompressionLevel);
-    EncoderTarget target{&part, static_cast<std::uint64_t>(part.iPart * (nPartFrames / FlacParts::kBlockFrames))};
-    if (FLAC__stream_encoder_init_stream(e, TakeFrame, nullptr, nullptr, nullptr, &target) !=
-        FLAC__STREAM_ENCODER_INIT_STATUS_OK) {
-      part.sFailure = "the FLAC encoder does not take this layout";
-      return;
-    }
-    const bool bBlock = FLAC__stream_encoder_get_blocksize(e) == FlacParts::kBlockFrames;
-    const bool bOk = bBlock && FLAC__stream_encoder_process_interleaved(e, part.samples.data(),
-                                                                        static_cast<std::uint32_t>(part.nFrames));
-    if (!FLAC__stream_encoder_finish(e) || !bOk)
-      part.sFailure = bBlock ? "the FLAC encoder failed" : "the FLAC encoder's block size is not libsndfile's";
-  }
-
- private:
-  FLAC__StreamEncoder* m_pEncoder;
-};
 
 // The caller fills parts in order; workers pack and encode them, as many at once as there are encoders;
 // one thread hashes them in order, another writes them in order. A part's place is free again once it is
@@ -141,9 +66,9 @@ class PartsRun {
   std::array<std::uint8_t, 16> Digest() { return m_Md5.Finish(); }
 
  private:
-  Part& PartOf(std::int64_t iPart) { return m_Parts[static_cast<std::size_t>(iPart % static_cast<std::int64_t>(m_Parts.size()))]; }
+  FlacPart& PartOf(std::int64_t iPart) { return m_Parts[static_cast<std::size_t>(iPart % static_cast<std::int64_t>(m_Parts.size()))]; }
 
-  void Fill(std::int64_t iPart, Part& part) {
+  void Fill(std::int64_t iPart, FlacPart& part) {
     const std::int64_t iFirst = iPart * m_Plan.nPartFrames;
     part.iPart = iPart;
     part.nFrames = static_cast<int>(std::min(m_Plan.nPartFrames, m_Layout.nFrames - iFirst));
@@ -155,7 +80,7 @@ class PartsRun {
   }
 
   // The samples from 32-bit scale to the depth's, and their bytes for the MD5 (the top ones of each).
-  void Pack(Part& part) const {
+  void Pack(FlacPart& part) const {
     const int nBytes = m_Layout.eDepth == SampleDepth::Pcm16 ? 2 : 3;
     const int iShift = 32 - 8 * nBytes;
     part.hashed.resize(part.samples.size() * static_cast<std::size_t>(nBytes));
@@ -170,10 +95,10 @@ class PartsRun {
     }
   }
 
-  void Hash(const Part& part) { m_Md5.Add(part.hashed.data(), part.hashed.size()); }
+  void Hash(const FlacPart& part) { m_Md5.Add(part.hashed.data(), part.hashed.size()); }
 
   // The part's frames after the ones before; false when it failed.
-  bool Put(const Part& part) {
+  bool Put(const FlacPart& part) {
     if (!part.sFailure.empty()) return Fail(part.sFailure);
     if (const int iErrno = WriteAll(m_iFd, part.frames.data(), part.frames.size())) return Fail(std::strerror(iErrno));
     m_uMinFrame = std::min(m_uMinFrame, part.uMinFrame);
@@ -188,8 +113,8 @@ class PartsRun {
   }
 
   void RunAlone() {
-    Encoder encoder;
-    Part& part = m_Parts[0];
+    FlacPartEncoder encoder;
+    FlacPart& part = m_Parts[0];
     for (std::int64_t p = 0; p < m_nParts; ++p) {
       Fill(p, part);
       Pack(part);
@@ -246,7 +171,7 @@ class PartsRun {
   }
 
   void Work() {
-    Encoder encoder;
+    FlacPartEncoder encoder;
     for (;;) {
       std::int64_t p;
       {
@@ -255,7 +180,7 @@ class PartsRun {
         if (m_bStop) return;
         p = m_nClaimed++;
       }
-      Part& part = PartOf(p);
+      FlacPart& part = PartOf(p);
       Pack(part);
       {
         const std::lock_guard<std::mutex> lock(m_Mutex);
@@ -273,7 +198,7 @@ class PartsRun {
 
   void HashInOrder() {
     for (std::int64_t p = 0; p < m_nParts; ++p) {
-      Part& part = PartOf(p);
+      FlacPart& part = PartOf(p);
       {
         std::unique_lock<std::mutex> lock(m_Mutex);
         m_Packed.wait(lock, [&] { return m_bStop || (p < m_nClaimed && part.iPart == p && part.bPacked); });
@@ -290,7 +215,7 @@ class PartsRun {
 
   void WriteInOrder() {
     for (std::int64_t p = 0; p < m_nParts; ++p) {
-      Part& part = PartOf(p);
+      FlacPart& part = PartOf(p);
       {
         std::unique_lock<std::mutex> lock(m_Mutex);
         m_Encoded.wait(lock, [&] { return m_bStop || (p < m_nClaimed && part.iPart == p && part.bEncoded); });
@@ -310,7 +235,7 @@ class PartsRun {
   FrameSource& m_Source;
   const FlacPartsPlan m_Plan;
   const std::int64_t m_nParts;
-  std::vector<Part> m_Parts;  // part p in m_Parts[p % size]
+  std::vector<FlacPart> m_Parts;  // part p in m_Parts[p % size]
   std::vector<std::thread> m_Threads;
   Md5 m_Md5;
   std::uint32_t m_uMinFrame = std::numeric_limits<std::uint32_t>::max(), m_uMaxFrame = 0;
