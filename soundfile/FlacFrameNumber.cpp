@@ -75,7 +75,8 @@ bool AppendRenumbered(const std::uint8_t* p, std::size_t n, std::uint64_t iFrame
   const int nCoded = CodedLength(p[4]);
   if (nCoded == 0) return false;
   const int iSizeCode = p[2] >> 4, iRateCode = p[2] & 0x0F;
-  const int nExtra = (iSizeCode == 6 ? 1 : iSizeCode == 7 ? 2 : 0) + (iRateCode == 12 ? 1 : (iRateCode == 13 || iRateCode == 14) ? 2 : 0);
+  const int nExtra = (iSizeCode == 6 ? 1 : iSizeCode == 7 ? 2 : 0) +
+                     (iRateCode == 12 ? 1 : (iRateCode == 13 || iRateCode == 14) ? 2 : 0);
   const std::size_t nHeader = 4 + static_cast<std::size_t>(nCoded + nExtra);  // before the CRC-8
   if (nHeader + 3 > n || Crc8(p, nHeader) != p[nHeader]) return false;
   const std::size_t iStart = out.size();

@@ -15,10 +15,13 @@ struct Memory {
 
 SF_VIRTUAL_IO MemoryIo() {
   SF_VIRTUAL_IO io{};
-  io.get_filelen = [](void* p) -> sf_count_t { return static_cast<sf_count_t>(static_cast<Memory*>(p)->bytes.size()); };
+  io.get_filelen = [](void* p) -> sf_count_t {
+    return static_cast<sf_count_t>(static_cast<Memory*>(p)->bytes.size());
+  };
   io.seek = [](sf_count_t iOffset, int iWhence, void* p) -> sf_count_t {
     Memory& m = *static_cast<Memory*>(p);
-    const sf_count_t iBase = iWhence == SEEK_SET ? 0 : (iWhence == SEEK_CUR ? m.iPos : static_cast<sf_count_t>(m.bytes.size()));
+    const sf_count_t nSize = static_cast<sf_count_t>(m.bytes.size());
+    const sf_count_t iBase = iWhence == SEEK_SET ? 0 : (iWhence == SEEK_CUR ? m.iPos : nSize);
     if (iBase + iOffset < 0) return -1;
     m.iPos = iBase + iOffset;
     return m.iPos;

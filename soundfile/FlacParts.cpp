@@ -66,7 +66,8 @@ class PartsRun {
   std::array<std::uint8_t, 16> Digest() { return m_Md5.Finish(); }
 
  private:
-  FlacPart& PartOf(std::int64_t iPart) { return m_Parts[static_cast<std::size_t>(iPart % static_cast<std::int64_t>(m_Parts.size()))]; }
+  std::int64_t Places() const { return static_cast<std::int64_t>(m_Parts.size()); }
+  FlacPart& PartOf(std::int64_t iPart) { return m_Parts[static_cast<std::size_t>(iPart % Places())]; }
 
   void Fill(std::int64_t iPart, FlacPart& part) {
     const std::int64_t iFirst = iPart * m_Plan.nPartFrames;
@@ -153,7 +154,7 @@ class PartsRun {
     for (std::int64_t p = 0; p < m_nParts; ++p) {
       {
         std::unique_lock<std::mutex> lock(m_Mutex);
-        m_Freed.wait(lock, [&] { return m_bStop || p < std::min(m_nHashed, m_nWritten) + static_cast<std::int64_t>(m_Parts.size()); });
+        m_Freed.wait(lock, [&] { return m_bStop || p < std::min(m_nHashed, m_nWritten) + Places(); });
         if (m_bStop) break;
       }
       Fill(p, PartOf(p));
