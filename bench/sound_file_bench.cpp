@@ -3,6 +3,9 @@
 // input comes from the page cache (read once before timing), the output goes to a fresh file in /tmp.
 // Neither side syncs the output to the disk (the command line's safe writer adds its fsync on top).
 //
+// BM_FlacWriter times the FLAC writer alone on 10 minutes of 48 kHz 24-bit stereo made by a cheap source:
+// libsndfile's one encoder (0) beside the parted writer at 1, 2, 4, 8 and 16 encoders.
+//
 // "sound_file_bench --convert IN OUT" does one such conversion and exits: bench/compare-sox-formats
 // times it process against process, as the command line and sox are used.
 #include <benchmark/benchmark.h>
@@ -18,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "soundfile/FlacParts.h"
 #include "soundfile/SoundFileReader.h"
 #include "soundfile/SoundFileWriter.h"
 
@@ -140,10 +144,67 @@ void BM_Sox(benchmark::State& state) {
   state.counters["frames/s"] = benchmark::Counter(static_cast<double>(kFrames), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Tones and noise at 24 bits, made on the fly from the frame's number (a few nanoseconds a sample).
+class ToneFrames : public FrameSource {
+ public:
+  void FillInt(std::int64_t iFrame, int nFrames, std::int32_t* p) override {
+    for (int f = 0; f < nFrames; ++f) {
+      const std::uint32_t u = static_cast<std::uint32_t>(iFrame + f) * 2654435761u;
+      const std::int32_t iSaw = static_cast<std::int32_t>(((iFrame + f) * 911) % 4000000) - 2000000;
+      p[2 * f] = (iSaw + static_cast<std::int32_t>(u >> 12) - (1 << 19)) * 256;
+      p[2 * f + 1] = (iSaw / 2 + static_cast<std::int32_t>(u >> 10) - (1 << 21)) * 256;
+    }
+  }
+  void FillFloat(std::int64_t, int, float*) override {}
+};
+
+// The stream through libsndfile alone, in the pieces the writer's own route uses.
+bool WriteThroughLibsndfile(int iFd, const SoundFileLayout& layout, FrameSource& source) {
+  SF_INFO info{};
+  info.samplerate = layout.iRate;
+  info.channels = layout.nChannels;
+  info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_24;
+  SNDFILE* pFile = sf_open_fd(iFd, SFM_WRITE, &info, SF_FALSE);
+  if (!pFile) return false;
+  std::vector<std::int32_t> piece(static_cast<std::size_t>(16384 * layout.nChannels));
+  bool bOk = true;
+  for (std::int64_t i = 0; bOk && i < layout.nFrames; i += 16384) {
+    const int n = static_cast<int>(layout.nFrames - i < 16384 ? layout.nFrames - i : 16384);
+    source.FillInt(i, n, piece.data());
+    bOk = sf_writef_int(pFile, piece.data(), n) == n;
+  }
+  return sf_close(pFile) == 0 && bOk;
+}
+
+void BM_FlacWriter(benchmark::State& state) {
+  SoundFileLayout layout;
+  layout.sContainer = "flac";
+  layout.eDepth = SampleDepth::Pcm24;
+  layout.iRate = 48000;
+  layout.nChannels = 2;
+  layout.nFrames = 10 * 60 * 48000;
+  FlacPartsPlan plan = FlacParts::PlanFor(layout);
+  plan.nEncoders = static_cast<int>(state.range(0));
+  const std::string sOut = TestFiles().sFolder + "/writer.flac";
+  ToneFrames source;
+  for (auto _ : state) {
+    unlink(sOut.c_str());
+    const int iFd = open(sOut.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::string sReason = "cannot create " + sOut;
+    const bool bOk = iFd >= 0 && (plan.nEncoders == 0 ? WriteThroughLibsndfile(iFd, layout, source)
+                                                      : FlacParts::Write(iFd, layout, source, plan, sReason));
+    if (iFd >= 0) close(iFd);
+    if (!bOk) state.SkipWithError(sReason.c_str());
+  }
+  state.counters["frames/s"] =
+      benchmark::Counter(static_cast<double>(layout.nFrames), benchmark::Counter::kIsIterationInvariantRate);
+}
+
 }  // namespace
 
 // range 0: WAV to WAV, 1: FLAC to FLAC.
 BENCHMARK(BM_SoundFileModule)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_FlacWriter)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Sox)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 int main(int argc, char** argv) {

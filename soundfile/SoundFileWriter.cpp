@@ -1,5 +1,6 @@
 #include "soundfile/SoundFileWriter.h"
 
+#include "soundfile/FlacParts.h"
 #include "soundfile/FramesAhead.h"
 #include "soundfile/OggSerial.h"
 #include "soundfile/SoundMetadataWrite.h"
@@ -271,6 +272,9 @@ bool CanWrite(const SoundFileLayout& layout, std::string& sReason) {
 bool Write(int iFd, const SoundFileLayout& layout, FrameSource& source, std::string& sReason) {
   SF_INFO info{};
   if (!FormatOf(layout, info, sReason)) return false;
+  // A long FLAC output is encoded in parts side by side: libFLAC's one encoder would be the slowest step.
+  if (const FlacPartsPlan plan = FlacParts::PlanFor(layout); FlacParts::Takes(layout, plan))
+    return FlacParts::Write(iFd, layout, source, plan, sReason);
   const bool bFloat = (info.format & SF_FORMAT_SUBMASK) != SF_FORMAT_PCM_16 &&
                       (info.format & SF_FORMAT_SUBMASK) != SF_FORMAT_PCM_24 &&
                       (info.format & SF_FORMAT_SUBMASK) != SF_FORMAT_PCM_32;

@@ -54,8 +54,9 @@ bool NeedsRf64(const SoundFileLayout& layout);
 // Writes the sound through iFd, which must be open for writing on an empty regular file
 // (libsndfile seeks back to finish the header). A WAV whose data would pass 4 GB is written as RF64. No time
 // of writing goes into the file (float WAV and AIFF get no PEAK chunk) and an Ogg stream has the layout's
-// serial, so that the same sound gives the same bytes. False with
-// libsndfile's reason; the descriptor stays open either way.
+// serial, so that the same sound gives the same bytes. A long FLAC output is encoded in parts side by
+// side (FlacParts), with the bytes libsndfile's one encoder writes. False with libsndfile's reason (or the
+// parted writer's); the descriptor stays open either way.
 bool Write(int iFd, const SoundFileLayout& layout, FrameSource& source, std::string& sReason);
 
 }  // namespace SoundFileWriter
