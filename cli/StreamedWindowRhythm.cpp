@@ -5,11 +5,13 @@
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <functional>
 #include <future>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "cli/ExitCode.h"
 #include "cli/OutputChoice.h"
@@ -38,8 +40,14 @@ using Samples16 = streamed::SourceOf<std::int16_t>;
 // they come, for a pass that has to read them again) and from the spool after.
 class WaveFileSource : public Samples16 {
  public:
-  WaveFileSource(const char* pszPath, bool bSecondOfTwo, StdinSpool* pGrowing = nullptr)
-      : m_pszPath(pszPath), m_bSecondOfTwo(bSecondOfTwo), m_pGrowing(pGrowing), m_pSpool(pGrowing) {}
+  // fnAtInputEnd runs once the pipe's sound has been read through, before the pass goes on: false stops it.
+  WaveFileSource(const char* pszPath, bool bSecondOfTwo, StdinSpool* pGrowing = nullptr,
+                 std::function<bool()> fnAtInputEnd = {})
+      : m_pszPath(pszPath),
+        m_bSecondOfTwo(bSecondOfTwo),
+        m_pGrowing(pGrowing),
+        m_pSpool(pGrowing),
+        m_fnAtInputEnd(std::move(fnAtInputEnd)) {}
   // The passes after a sounding one read its values, never the input again.
   ~WaveFileSource() override {
     m_pBlocks.reset();
@@ -59,9 +67,12 @@ class WaveFileSource : public Samples16 {
   }
   int Next(std::int16_t* const* ppOut, int nMax) override { return m_pBlocks->Next(ppOut[0], nMax); }
   bool Finished() override {
-    if (m_pBlocks->Failure()) return true;
-    Messages().FileErrorBox("Can not load ", m_pszPath, m_pBlocks->Failure().sCause);
-    return false;
+    if (!m_pBlocks->Failure()) {
+      Messages().FileErrorBox("Can not load ", m_pszPath, m_pBlocks->Failure().sCause);
+      return false;
+    }
+    const std::function<bool()> fnAtInputEnd = std::exchange(m_fnAtInputEnd, {});
+    return !fnAtInputEnd || fnAtInputEnd();
   }
 
  private:
@@ -69,6 +80,7 @@ class WaveFileSource : public Samples16 {
   bool m_bSecondOfTwo;
   StdinSpool* m_pGrowing;
   StdinSpool* m_pSpool;  // standard input's, given back when the source is done with
+  std::function<bool()> m_fnAtInputEnd;
   std::unique_ptr<WaveBlocks> m_pBlocks;
 };
 
@@ -243,28 +255,38 @@ std::optional<int> RunRhythmStreamedWindow(RhythmRun& run, const ChannelRequest&
     nFrames = probe.Frames();
   }
   if (pGrowing) {
-    // Read from the pipe only when the head has all the header the reader looks at, and the output is
-    // the window's file, which carries none of the chunks that may follow the sound.
+    // Read from the pipe only when the head has all the header the reader looks at.
     WaveFileInfo info;
     WaveReaderTakes(pszPath, &info);
-    OutputChoice output = run.output;
-    OutputWords words = run.settings.output;
-    FollowInputDepth(DepthOfInput("pcm16"), output, words);
-    if (output.iRate == iRate) output.iRate = 0;
-    if (!output.IsWindowProgramWav() || !HeaderWithinHead(pszPath, pGrowing->Size(), info.iDataOffset))
-      return std::nullopt;
+    if (!HeaderWithinHead(pszPath, pGrowing->Size(), info.iDataOffset)) return std::nullopt;
   }
 
   SoundMetadata metadata;
-  std::string sUnread;
-  SoundMetadataIo::Read(pszPath, metadata, sUnread);
   FollowInputDepth(DepthOfInput("pcm16"), run.output, run.settings.output);
   run.iInputRate = iRate;
   FollowInputRate(iRate, run.output);
   run.output.pMetadata = &metadata;
   if (!CheckSoundOutput(run.sOut, run.output, run.output.iRate ? run.output.iRate : iRate, 1)) return ecBadInput;
-  // Cue points and loops stay on their samples.
-  if (run.output.iRate != 0) SoundMetadataIo::ScalePositions(metadata, static_cast<double>(run.output.iRate) / iRate);
+  const auto readMetadata = [&metadata, &run, pszPath, iRate] {
+    std::string sUnread;
+    SoundMetadataIo::Read(pszPath, metadata, sUnread);
+    // Cue points and loops stay on their samples.
+    if (run.output.iRate != 0)
+      SoundMetadataIo::ScalePositions(metadata, static_cast<double>(run.output.iRate) / iRate);
+  };
+  // Tags and cue points may follow a piped sound: they are read once the pipe has given the rest.
+  std::function<bool()> fnAtInputEnd;
+  if (pGrowing && !run.output.IsWindowProgramWav())
+    fnAtInputEnd = [pGrowing, readMetadata] {
+      if (const FileOutcome filled = pGrowing->Fill(); !filled) {
+        Messages().FileErrorBox("Can not load ", "standard input", filled.sCause);
+        return false;
+      }
+      readMetadata();
+      return true;
+    };
+  else
+    readMetadata();
 
   SeamlessCo envelope(kEnvelopePoints, 0.5);
   std::copy(run.settings.envelope.begin(), run.settings.envelope.end(), envelope.Data());
@@ -275,7 +297,7 @@ std::optional<int> RunRhythmStreamedWindow(RhythmRun& run, const ChannelRequest&
   const std::int64_t nWindowPasses = run.output.eNormalize != Normalize::Peak ? 0
                                      : run.output.IsWindowProgramWav()        ? nPasses
                                                                               : nPasses - 1;
-  std::unique_ptr<Samples16> pSource = std::make_unique<WaveFileSource>(pszPath, bSecondOfTwo, pGrowing);
+  std::unique_ptr<Samples16> pSource = std::make_unique<WaveFileSource>(pszPath, bSecondOfTwo, pGrowing, std::move(fnAtInputEnd));
   for (std::int64_t k = 1; k <= nWindowPasses; ++k) {
     const std::string sLabel = "rhythm " + std::to_string(k) + "/" + std::to_string(nPasses);
     streamed::StartBar(pBar, sLabel);

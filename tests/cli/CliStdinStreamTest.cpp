@@ -91,20 +91,21 @@ std::string Chunk(const char* pszId, const std::string& sBody) {
   return s + sBody + (sBody.size() % 2 ? std::string(1, '\0') : std::string());
 }
 
-// A 24-bit stereo WAV of nFrames whose chunks after the sound hold a title and two cue points; sPadding
-// (a JUNK chunk's body) before them when given.
-std::string TaggedWave(int nFrames, const std::string& sPadding = "") {
+// A WAV of nFrames (24-bit stereo unless told) whose chunks after the sound hold a title and two cue
+// points; sPadding (a JUNK chunk's body) before them when given.
+std::string TaggedWave(int nFrames, const std::string& sPadding = "", std::uint32_t nChannels = 2,
+                       std::uint32_t nBytes = 3) {
   std::string fmt;
-  Append32(fmt, 1 | (2u << 16));  // PCM, two channels
+  Append32(fmt, 1 | (nChannels << 16));  // PCM
   Append32(fmt, 44100);
-  Append32(fmt, 44100 * 6);
-  Append32(fmt, 6 | (24u << 16));
+  Append32(fmt, 44100 * nChannels * nBytes);
+  Append32(fmt, (nChannels * nBytes) | ((8 * nBytes) << 16));
   std::string data;
-  const std::vector<std::vector<double>> noise = Noise(2, nFrames, 200);
+  const std::vector<std::vector<double>> noise = Noise(nChannels, nFrames, nBytes == 3 ? 200 : 1);
   for (int i = 0; i < nFrames; ++i)
-    for (int ch = 0; ch < 2; ++ch) {
+    for (std::uint32_t ch = 0; ch < nChannels; ++ch) {
       const std::int32_t v = static_cast<std::int32_t>(noise[ch][i]);
-      for (int k = 0; k < 3; ++k) data += static_cast<char>(v >> (8 * k));
+      for (std::uint32_t k = 0; k < nBytes; ++k) data += static_cast<char>(v >> (8 * k));
     }
   std::string cue;
   Append32(cue, 2);
@@ -159,6 +160,15 @@ TEST(CliStdinStream, PipedInputGivesTheBytesOfItsFile) {
   cases.push_back({folder / "tagged.wav", {"-o", folder / "out.flac", "--rate", "22050"}});
   WriteText(folder / "short-tagged.wav", TaggedWave(20000));
   cases.push_back({folder / "short-tagged.wav", {"-o", folder / "out.wav", "--channel", "right"}});
+  // 16-bit ones the window's reader takes, going to outputs that carry what follows the sound.
+  WriteText(folder / "tagged16.wav", TaggedWave(300000, "", 1, 2));
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"-o", folder / "out.flac"}, {"-o", folder / "out.wav", "--bits", "24"},
+        {"-o", folder / "out.wav", "--rate", "22050"}, {"-o", folder / "out.flac", "--passes", "2"},
+        {"-o", folder / "out.aiff", "--normalize", "off"}})
+    cases.push_back({folder / "tagged16.wav", options});
+  WriteText(folder / "tagged16-stereo.wav", TaggedWave(100000, "", 2, 2));
+  cases.push_back({folder / "tagged16-stereo.wav", {"-o", folder / "out.wav", "--channel", "right", "--bits", "float"}});
   // And after 17 MB of padding: what follows the sound is kept in a file meanwhile.
   WriteText(folder / "padded.wav", TaggedWave(300000, std::string(17 << 20, 'x')));
   cases.push_back({folder / "padded.wav", {"-o", folder / "out.wav"}});
