@@ -216,6 +216,7 @@ std::optional<int> ReadRhythmOptions(int argc, char** argv, RhythmRun& run) {
     ReadOutputRate(args, settings.output, run.output);
   if (args.IsValid()) SeedProcess(args, settings.seed);
   run.output.uStreamSerial = StreamSerialOf(settings.seed.value_or(0));
+  run.output.nThreads = settings.input.iThreads;
   if (!args.IsValid()) return UsageError("rhythm", args.Error(), kRhythmUsage);
   SetQuietRun(args.Has("-q") || args.Has("--quiet"));
   if (eTime == MusicalTimeResult::WrongBpm) {

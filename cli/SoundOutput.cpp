@@ -100,6 +100,7 @@ SoundFileLayout LayoutOf(const OutputChoice& choice, int iRate, int nChannels, s
   layout.nFrames = nFrames;
   layout.uStreamSerial = choice.uStreamSerial;
   layout.pMetadata = choice.pMetadata;
+  layout.nThreads = choice.nThreads;
   return layout;
 }
 

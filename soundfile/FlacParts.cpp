@@ -258,8 +258,9 @@ FlacPartsPlan PlanFor(const SoundFileLayout& layout) {
   FlacPartsPlan plan;
   const std::int64_t nFrames = kPartBytes / (4 * std::max(1, layout.nChannels));
   plan.nPartFrames = std::max<std::int64_t>(kPieceFrames, nFrames / kPieceFrames * kPieceFrames);
-  const unsigned nCores = std::thread::hardware_concurrency();
-  plan.nEncoders = std::clamp(static_cast<int>(nCores) - 2, 1, kMaxEncoders);
+  // Two threads beside the encoders hash and write; one thread asked for leaves the encoding to libsndfile.
+  const int nThreads = layout.nThreads > 0 ? layout.nThreads : static_cast<int>(std::thread::hardware_concurrency());
+  plan.nEncoders = layout.nThreads == 1 ? 0 : std::clamp(nThreads - 2, 1, kMaxEncoders);
   return plan;
 }
 

@@ -20,7 +20,8 @@ namespace FlacParts {
 
 constexpr int kBlockFrames = 4096;  // libFLAC's block at libsndfile's compression level
 
-// The plan for an output: parts of about a megabyte of samples, an encoder a core.
+// The plan for an output: parts of about a megabyte of samples, an encoder a thread it may take but two
+// (none for one thread).
 FlacPartsPlan PlanFor(const SoundFileLayout& layout);
 
 // Whether Write takes the layout with the plan: FLAC at 16 or 24 bits, at least two parts long.

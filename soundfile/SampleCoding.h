@@ -24,6 +24,7 @@ struct OutputChoice {
   int iRate = 0;                 // the rate written; 0: the input's
   std::uint32_t uStreamSerial = 0;  // an Ogg output's stream serial, from the seed: the same run, the same bytes
   const SoundMetadata* pMetadata = nullptr;  // the input's channel map and tags, when there is an input
+  int nThreads = 0;                          // threads the run was given (--threads); 0: every core
 
   // The window's own file: 16-bit WAV, peak at 32767, truncated. Mono, it goes through the WAV writer.
   bool IsWindowProgramWav() const {

@@ -28,6 +28,7 @@ struct SoundFileLayout {
   std::int64_t nFrames = 0;
   std::uint32_t uStreamSerial = 0;  // the serial every page of an Ogg output carries
   const SoundMetadata* pMetadata = nullptr;  // the input's, carried over where the container holds it
+  int nThreads = 0;  // threads the writer may keep busy (0: every core; 1: the caller's alone, libsndfile's route)
 };
 
 namespace SoundFileWriter {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "soundfile/FlacFrameNumber.h"
@@ -193,6 +194,14 @@ TEST(FlacParts, TakesLongFlacAtSixteenAndTwentyFourBitsOnly) {
     EXPECT_LE(plan.nPartFrames * nChannels * 4, 1 << 20) << nChannels;
     EXPECT_GE(plan.nEncoders, 1);
   }
+  // The run's thread count bounds the encoders: two threads of it hash and write; one thread is libsndfile's.
+  SoundFileLayout given = Flac(SampleDepth::Pcm24, 2, 48000, 1 << 24);
+  for (const auto& [nThreads, nEncoders] : std::vector<std::pair<int, int>>{{1, 0}, {2, 1}, {4, 2}, {64, 8}}) {
+    given.nThreads = nThreads;
+    EXPECT_EQ(FlacParts::PlanFor(given).nEncoders, nEncoders) << nThreads;
+  }
+  given.nThreads = 1;
+  EXPECT_FALSE(FlacParts::Takes(given, FlacParts::PlanFor(given)));
 }
 
 // A write that fails midway (here the file size limit) ends every stage with the system's reason.
