@@ -1,6 +1,9 @@
 #include "cli/StreamedPasses.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <future>
 #include <string>
@@ -13,7 +16,10 @@
 #include "cli/ResampledSource.h"
 #include "cli/RhythmResultFiles.h"
 #include "cli/SoundOutput.h"
+#include "cli/SpoolFrames.h"
 #include "cli/TConsoleProgressBar.h"
+#include "cli/WriteBack.h"
+#include "platform/SafeFileWriter.h"
 #include "platform/TMessages.h"
 #include "rhythm/ApplyRhythmKernel.h"
 #include "rhythm/MeanResidue.h"
@@ -447,19 +453,21 @@ int RunFullResolutionPasses(RhythmRun& run, std::int64_t kFirst, std::unique_ptr
       SaySpoolFailure(pass.sFolder, rewound);
       return ecBadInput;
     }
-    MeanFreeValues values(*pass.pSpool, pass.means, pass.residue);
-    bool bReadFailed = false;
     std::int64_t nWritten = 0;
+    std::atomic<int> iFd{-1};  // the file written, for its pages to go to the disc as they come
+    WriteBack writeBack;
     StartBar(pBar, "rhythm: writing");
-    BlockFrames<float> frames(nChannels, scale, [&](int n, float* const* ppOut) {
-      if (!values.Next(n, ppOut)) bReadFailed = true;
+    SpoolFrames frames(pass, scale, run.settings.input.iThreads, [&](int n) {
       ShowProgress(pBar, nWritten += n, nFrames);
+      if (const int i = iFd.load(std::memory_order_relaxed); i >= 0) writeBack.UpTo(i, lseek(i, 0, SEEK_CUR));
     });
     const bool bWritten = WriteRunFiles(run, envelope, [&](SafeFileWriter* pWriter, std::string& sReason) {
+      if (pWriter) iFd.store(pWriter->Descriptor(), std::memory_order_relaxed);
       const bool bOk = pWriter ? WriteSoundTo(*pWriter, run.output, iRate, nChannels, nFrames, frames, sReason)
                                : WriteSound("-", run.output, iRate, nChannels, nFrames, frames);
-      if (bReadFailed && pWriter) sReason = values.outcome.sCause;
-      return bOk && !bReadFailed;
+      iFd.store(-1, std::memory_order_relaxed);
+      if (frames.Failed() && pWriter) sReason = frames.Failure().sCause;
+      return bOk && !frames.Failed();
     });
     if (pBar) pBar->SetPosition(0);
     if (!bWritten) return ecBadInput;

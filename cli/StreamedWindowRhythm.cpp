@@ -1,7 +1,5 @@
 #include "cli/StreamedWindowRhythm.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -23,6 +21,7 @@
 #include "cli/StreamedPasses.h"
 #include "cli/TConsoleProgressBar.h"
 #include "cli/WaveBlocks.h"
+#include "cli/WriteBack.h"
 #include "platform/SafeFileWriter.h"
 #include "platform/TMessages.h"
 #include "rhythm/ApplyRhythmKernel.h"
@@ -234,24 +233,6 @@ bool PutWindowWave(Samples16& source, int iRate, std::int64_t nFrames,
   return source.Finished() && !bShort;
 }
 
-// The disc written to from the first blocks on, rather than all of it at the sync that commits the file:
-// the whole pages written so far are handed to the disc, without waiting for it. A page the next block
-// still writes to waits for that block. Where the file cannot be (a pipe, a device), nothing happens.
-class WriteBack {
- public:
-  void Written(int iFd, std::size_t n) {
-    constexpr off_t kPage = 4096;
-    m_iWritten += static_cast<off_t>(n);
-    const off_t iWhole = m_iWritten / kPage * kPage;
-    if (iWhole <= m_iStarted) return;
-    [[maybe_unused]] const int iIgnored = sync_file_range(iFd, m_iStarted, iWhole - m_iStarted, SYNC_FILE_RANGE_WRITE);
-    m_iStarted = iWhole;
-  }
-
- private:
-  off_t m_iWritten = 0, m_iStarted = 0;
-};
-
 bool WriteWindowWave(const RhythmRun& run, const SeamlessCo& envelope, Samples16& source, int iRate,
                      std::int64_t nFrames, TConsoleProgressBar* pBar) {
   streamed::StartBar(pBar, "rhythm: writing");
@@ -269,9 +250,10 @@ bool WriteWindowWave(const RhythmRun& run, const SeamlessCo& envelope, Samples16
     if (pWriter) {
       const bool bOk = PutWindowWave(
           source, iRate, nFrames,
-          [&, writeBack = WriteBack()](const void* p, std::size_t n) mutable {
+          [&, writeBack = WriteBack(), iWritten = off_t(0)](const void* p, std::size_t n) mutable {
             if (!pWriter->Write(p, n)) return false;
-            writeBack.Written(pWriter->Descriptor(), n);
+            iWritten += static_cast<off_t>(n);
+            writeBack.UpTo(pWriter->Descriptor(), iWritten);
             return true;
           },
           pBar, bShort);

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "cli/StreamedPasses.h"
+#include "threads/PartsPool.h"
+
+// A pass's spooled values as the writer takes them, in order, piece by piece: each channel's mean removed
+// (zeros for a channel that is only the removal's residue) and scaled, the same samples as MeanFreeValues
+// read into BlockFrames<float> over the scale. They are made a chunk at a time, the chunk's frames in
+// parts side by side, each part read from its place in the spool, so that reading and scaling keep up
+// with the encoding.
+class SpoolFrames : public FrameSource {
+ public:
+  // fnTaken(nFrames) after every piece handed out (the progress). nThreads: the parts at most.
+  SpoolFrames(const streamed::SpooledPass& pass, ResultScale<float>& scale, int nThreads,
+              std::function<void(int nFrames)> fnTaken);
+
+  void FillInt(std::int64_t iFrame, int nFrames, std::int32_t* pInterleaved) override;
+  void FillFloat(std::int64_t iFrame, int nFrames, float* pInterleaved) override;
+
+  // The first failure to read the spool: its pieces from there on are zeros.
+  const FileOutcome& Failure() const { return m_Failure; }
+  bool Failed() const { return m_bFailed; }
+
+ private:
+  static constexpr int kMostParts = 8;
+  static constexpr int kChunkFrames = 1 << 17;
+  static constexpr int kLeastPart = 1 << 14;
+
+  // The pieces of frames [iFrame, iFrame + nFrames), made into chunks as they are reached.
+  template <class S>
+  void Fill(std::int64_t iFrame, int nFrames, S* pInterleaved, std::vector<S>& chunk);
+  template <class S>
+  void Make(std::int64_t iChunk, std::vector<S>& chunk);
+
+  const streamed::SpooledPass& m_Pass;
+  ResultScale<float>& m_Scale;
+  int m_nChannels;
+  int m_nThreads;
+  std::function<void(int)> m_fnTaken;
+  PartsPool m_Parts;
+  std::int64_t m_iChunk = -1;  // the chunk made, by index
+  std::vector<std::int32_t> m_Ints;
+  std::vector<float> m_Floats;
+  // Each part's room: the interleaved values read, then each channel's.
+  struct PartRoom {
+    std::vector<float> read;
+    std::vector<std::vector<float>> channels;
+    std::vector<const float*> pointers;
+    FileOutcome outcome;
+    std::int64_t nClipped = 0;
+  };
+  std::array<PartRoom, kMostParts> m_Rooms;
+  FileOutcome m_Failure;
+  bool m_bFailed = false;
+};
