@@ -1,6 +1,7 @@
 #include "cli/SpoolFrames.h"
 
 #include <algorithm>
+#include <system_error>
 #include <type_traits>
 
 #include "rhythm/ApplyRhythmKernel.h"
@@ -14,6 +15,8 @@ SpoolFrames::SpoolFrames(const streamed::SpooledPass& pass, ResultScale<float>& 
       m_nThreads(std::clamp(nThreads, 1, kMostParts)),
       m_fnTaken(std::move(fnTaken)) {}
 
+SpoolFrames::~SpoolFrames() { Settle(); }
+
 void SpoolFrames::FillInt(std::int64_t iFrame, int nFrames, std::int32_t* pInterleaved) {
   Fill(iFrame, nFrames, pInterleaved, m_Ints);
 }
@@ -23,12 +26,13 @@ void SpoolFrames::FillFloat(std::int64_t iFrame, int nFrames, float* pInterleave
 }
 
 template <class S>
-void SpoolFrames::Fill(std::int64_t iFrame, int nFrames, S* pInterleaved, std::vector<S>& chunk) {
+void SpoolFrames::Fill(std::int64_t iFrame, int nFrames, S* pInterleaved, std::vector<S>* pChunks) {
   const std::size_t nChannels = static_cast<std::size_t>(m_nChannels);
   for (int nDone = 0; nDone < nFrames;) {
     const std::int64_t i = iFrame + nDone;
     const std::int64_t iChunk = i / kChunkFrames;
-    if (iChunk != m_iChunk) Make(iChunk, chunk);
+    if (iChunk != m_iChunk) Reach(iChunk, pChunks);
+    const std::vector<S>& chunk = pChunks[iChunk % 2];
     const std::int64_t iInChunk = i - iChunk * kChunkFrames;
     const int n = static_cast<int>(std::min<std::int64_t>(nFrames - nDone, kChunkFrames - iInChunk));
     std::copy_n(chunk.data() + static_cast<std::size_t>(iInChunk) * nChannels, static_cast<std::size_t>(n) * nChannels,
@@ -39,11 +43,26 @@ void SpoolFrames::Fill(std::int64_t iFrame, int nFrames, S* pInterleaved, std::v
 }
 
 template <class S>
+void SpoolFrames::Reach(std::int64_t iChunk, std::vector<S>* pChunks) {
+  const bool bMade = m_iMaking == iChunk;
+  Settle();
+  if (!bMade) Make(iChunk, pChunks[iChunk % 2]);
+  m_iChunk = iChunk;
+  const std::int64_t iNext = iChunk + 1;
+  if (iNext * kChunkFrames >= m_Pass.nFrames) return;
+  try {
+    m_Maker = std::async(std::launch::async, [this, iNext, pChunks] { Make(iNext, pChunks[iNext % 2]); });
+    m_iMaking = iNext;
+  } catch (const std::system_error&) {  // no thread to be had: each chunk made when it is reached
+  }
+}
+
+// On one thread at a time: the failure it meets is read once the chunk is reached.
+template <class S>
 void SpoolFrames::Make(std::int64_t iChunk, std::vector<S>& chunk) {
   const std::size_t nChannels = static_cast<std::size_t>(m_nChannels);
   const std::int64_t iFirst = iChunk * kChunkFrames;
   const int nFrames = static_cast<int>(std::min<std::int64_t>(kChunkFrames, m_Pass.nFrames - iFirst));
-  m_iChunk = iChunk;
   chunk.resize(static_cast<std::size_t>(kChunkFrames) * nChannels);
   if (m_bFailed || nFrames <= 0) {
     std::fill(chunk.begin(), chunk.end(), S(0));

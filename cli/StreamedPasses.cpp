@@ -1,6 +1,6 @@
 #include "cli/StreamedPasses.h"
 
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -459,13 +459,19 @@ int RunFullResolutionPasses(RhythmRun& run, std::int64_t kFirst, std::unique_ptr
     StartBar(pBar, "rhythm: writing");
     SpoolFrames frames(pass, scale, run.settings.input.iThreads, [&](int n) {
       ShowProgress(pBar, nWritten += n, nFrames);
-      if (const int i = iFd.load(std::memory_order_relaxed); i >= 0) writeBack.UpTo(i, lseek(i, 0, SEEK_CUR));
+      // The file's size, not its offset: the offset's lock would wait for the writer's every write.
+      struct stat st;
+      if (const int i = iFd.load(std::memory_order_relaxed); i >= 0 && fstat(i, &st) == 0) writeBack.UpTo(st.st_size);
     });
     const bool bWritten = WriteRunFiles(run, envelope, [&](SafeFileWriter* pWriter, std::string& sReason) {
-      if (pWriter) iFd.store(pWriter->Descriptor(), std::memory_order_relaxed);
+      if (pWriter) {
+        writeBack.Follow(pWriter->Descriptor());
+        iFd.store(pWriter->Descriptor(), std::memory_order_relaxed);
+      }
       const bool bOk = pWriter ? WriteSoundTo(*pWriter, run.output, iRate, nChannels, nFrames, frames, sReason)
                                : WriteSound("-", run.output, iRate, nChannels, nFrames, frames);
       iFd.store(-1, std::memory_order_relaxed);
+      writeBack.Stop();
       if (frames.Failed() && pWriter) sReason = frames.Failure().sCause;
       return bOk && !frames.Failed();
     });

@@ -248,15 +248,17 @@ bool WriteWindowWave(const RhythmRun& run, const SeamlessCo& envelope, Samples16
   const bool bWritten = WriteRunFiles(run, envelope, [&](SafeFileWriter* pWriter, std::string& sReason) {
     bool bShort = false;
     if (pWriter) {
+      WriteBack writeBack;
+      writeBack.Follow(pWriter->Descriptor());
       const bool bOk = PutWindowWave(
           source, iRate, nFrames,
-          [&, writeBack = WriteBack(), iWritten = off_t(0)](const void* p, std::size_t n) mutable {
+          [&, iWritten = off_t(0)](const void* p, std::size_t n) mutable {
             if (!pWriter->Write(p, n)) return false;
-            iWritten += static_cast<off_t>(n);
-            writeBack.UpTo(pWriter->Descriptor(), iWritten);
+            writeBack.UpTo(iWritten += static_cast<off_t>(n));
             return true;
           },
           pBar, bShort);
+      writeBack.Stop();
       if (bShort) sReason = "the input changed while it was read";
       if (bOk) startLetGo();
       return bOk;
