@@ -1,6 +1,9 @@
 #include "cli/StreamedPasses.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <future>
 #include <string>
@@ -13,7 +16,10 @@
 #include "cli/ResampledSource.h"
 #include "cli/RhythmResultFiles.h"
 #include "cli/SoundOutput.h"
+#include "cli/SpoolFrames.h"
 #include "cli/TConsoleProgressBar.h"
+#include "cli/WriteBack.h"
+#include "platform/SafeFileWriter.h"
 #include "platform/TMessages.h"
 #include "rhythm/ApplyRhythmKernel.h"
 #include "rhythm/MeanResidue.h"
@@ -268,6 +274,53 @@ bool MeansAndPeak(const std::vector<double>& sums, const ChannelExtremes& extrem
 
 }  // namespace
 
+namespace {
+
+// Planar blocks left unset: their pages are first written by the threads that fill them (the reading,
+// the stream's workers) rather than all zeroed beforehand on the pass's thread.
+template <class T>
+struct UnsetPlanar {
+  UnsetPlanar(int nChannels, int nFrames) {
+    for (int ch = 0; ch < nChannels; ++ch) {
+      data.emplace_back(new T[static_cast<std::size_t>(nFrames)]);
+      pointers.push_back(data.back().get());
+    }
+  }
+  std::vector<std::unique_ptr<T[]>> data;
+  std::vector<T*> pointers;
+};
+
+// The stream and the blocks of a pass. Two blocks each way: the stream works on one while another thread
+// spools the values before and reads the frames after.
+template <class T>
+struct PassHeld {
+  PassHeld(const RhythmStreamSetup& setup, const SeamlessCo& envelope, const Block& modulator, int nChannels,
+           int nBlockFrames)
+      : stream(setup, envelope, modulator), nBlock(nBlockFrames),
+        ins{UnsetPlanar<T>(nChannels, nBlock), UnsetPlanar<T>(nChannels, nBlock)},
+        outs{UnsetPlanar<float>(nChannels, nBlock), UnsetPlanar<float>(nChannels, nBlock)},
+        interleaved(nChannels > 1 ? static_cast<std::size_t>(nBlock) * nChannels : 0) {}
+  RhythmStream<T> stream;
+  int nBlock;
+  UnsetPlanar<T> ins[2];
+  UnsetPlanar<float> outs[2];
+  std::vector<float> interleaved;
+};
+
+// Ends what a pass held on another thread: joining the stream's threads and giving back its memory take
+// milliseconds that the writing need not wait for. Here when no thread is to be had.
+template <class T>
+std::future<void> GiveUp(std::unique_ptr<PassHeld<T>> pHeld) {
+  try {
+    return std::async(std::launch::async,
+                      [p = std::shared_ptr<PassHeld<T>>(std::move(pHeld))]() mutable { p.reset(); });
+  } catch (const std::system_error&) {
+  }
+  return {};
+}
+
+}  // namespace
+
 template <class T>
 bool SpoolPass(const RhythmRun& run, SourceOf<T>& source, int nChannels, int iRate, std::int64_t nEachFrames,
                SeamlessCo& envelope, std::int64_t nExpected, TConsoleProgressBar* pBar, SpooledPass& pass) {
@@ -281,15 +334,15 @@ bool SpoolPass(const RhythmRun& run, SourceOf<T>& source, int nChannels, int iRa
     return false;
   }
   if (!source.Restart()) return false;
-  RhythmStream<T> stream(setup, envelope, modulator);
-  const int nBlock = PassBlockFrames(nChannels);
-  // Two blocks each way: the stream works on one while another thread spools the values before and
-  // reads the frames after.
-  Planar<T> ins[2] = {Planar<T>(nChannels, nBlock), Planar<T>(nChannels, nBlock)};
-  Planar<float> outs[2] = {Planar<float>(nChannels, nBlock), Planar<float>(nChannels, nBlock)};
-  std::vector<float> interleaved(nChannels > 1 ? static_cast<std::size_t>(nBlock) * nChannels : 0);
+  // What the pass holds: given up on another thread once it is done (see PassHeld).
+  auto pHeld = std::make_unique<PassHeld<T>>(setup, envelope, modulator, nChannels, PassBlockFrames(nChannels));
+  RhythmStream<T>& stream = pHeld->stream;
+  const int nBlock = pHeld->nBlock;
+  UnsetPlanar<T>* const ins = pHeld->ins;
+  UnsetPlanar<float>* const outs = pHeld->outs;
+  std::vector<float>& interleaved = pHeld->interleaved;
   // A block of the source's frames, as many as it has up to nBlock.
-  const auto fill = [&](Planar<T>& in) {
+  const auto fill = [&](UnsetPlanar<T>& in) {
     std::vector<T*> at = in.pointers;
     int nGot = 0;
     for (int n; nGot < nBlock && (n = source.Next(at.data(), nBlock - nGot)) > 0;) {
@@ -300,9 +353,9 @@ bool SpoolPass(const RhythmRun& run, SourceOf<T>& source, int nChannels, int iRa
   };
   ChannelExtremes extremes(nChannels);
   bool bSounds = false;
-  const auto spoolOut = [&](const Planar<float>& out, int n) {
+  const auto spoolOut = [&](const UnsetPlanar<float>& out, int n) {
     for (int ch = 0; ch < nChannels; ++ch) {
-      const float* p = out.data[ch].data();
+      const float* p = out.pointers[ch];
       extremes.Add(ch, p, n);
       if (nChannels > 1)
         for (int f = 0; f < n; ++f) interleaved[static_cast<std::size_t>(f) * nChannels + ch] = p[f];
@@ -311,7 +364,7 @@ bool SpoolPass(const RhythmRun& run, SourceOf<T>& source, int nChannels, int iRa
       bSounds = true;
       source.PassSounds();
     }
-    const float* pValues = nChannels > 1 ? interleaved.data() : out.data[0].data();
+    const float* pValues = nChannels > 1 ? interleaved.data() : out.pointers[0];
     return spool.Append(pValues, static_cast<std::size_t>(n) * nChannels);
   };
   // Block k goes through the stream while one other thread spools block k - 1's values and another
@@ -366,6 +419,7 @@ bool SpoolPass(const RhythmRun& run, SourceOf<T>& source, int nChannels, int iRa
 
   std::vector<double> sums(nChannels);
   for (int ch = 0; ch < nChannels; ++ch) sums[ch] = stream.Sum(ch);
+  pass.heldGone = GiveUp(std::move(pHeld));
   if (FileOutcome rewound = spool.Rewind(); !rewound) {  // the writing ends here
     SaySpoolFailure(pass.sFolder, rewound);
     return false;
@@ -415,19 +469,27 @@ int RunFullResolutionPasses(RhythmRun& run, std::int64_t kFirst, std::unique_ptr
       SaySpoolFailure(pass.sFolder, rewound);
       return ecBadInput;
     }
-    MeanFreeValues values(*pass.pSpool, pass.means, pass.residue);
-    bool bReadFailed = false;
     std::int64_t nWritten = 0;
+    std::atomic<int> iFd{-1};  // the file written, for its pages to go to the disc as they come
+    WriteBack writeBack;
     StartBar(pBar, "rhythm: writing");
-    BlockFrames<float> frames(nChannels, scale, [&](int n, float* const* ppOut) {
-      if (!values.Next(n, ppOut)) bReadFailed = true;
+    SpoolFrames frames(pass, scale, run.settings.input.iThreads, [&](int n) {
       ShowProgress(pBar, nWritten += n, nFrames);
+      // The file's size, not its offset: the offset's lock would wait for the writer's every write.
+      struct stat st;
+      if (const int i = iFd.load(std::memory_order_relaxed); i >= 0 && fstat(i, &st) == 0) writeBack.UpTo(st.st_size);
     });
     const bool bWritten = WriteRunFiles(run, envelope, [&](SafeFileWriter* pWriter, std::string& sReason) {
+      if (pWriter) {
+        writeBack.Follow(pWriter->Descriptor());
+        iFd.store(pWriter->Descriptor(), std::memory_order_relaxed);
+      }
       const bool bOk = pWriter ? WriteSoundTo(*pWriter, run.output, iRate, nChannels, nFrames, frames, sReason)
                                : WriteSound("-", run.output, iRate, nChannels, nFrames, frames);
-      if (bReadFailed && pWriter) sReason = values.outcome.sCause;
-      return bOk && !bReadFailed;
+      iFd.store(-1, std::memory_order_relaxed);
+      writeBack.Stop();
+      if (frames.Failed() && pWriter) sReason = frames.Failure().sCause;
+      return bOk && !frames.Failed();
     });
     if (pBar) pBar->SetPosition(0);
     if (!bWritten) return ecBadInput;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,6 +121,8 @@ struct SpooledPass {
   std::vector<bool> residue;
   ResultPeak<float> peak;
   std::int64_t nFrames = 0;
+  // The pass's stream and blocks being given back on another thread; waited for when the pass goes.
+  std::future<void> heldGone;
 };
 
 // An earlier pass's values with their means removed, at full resolution, as the whole-sound route keeps

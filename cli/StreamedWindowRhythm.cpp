@@ -23,12 +23,16 @@
 #include "cli/StreamedPasses.h"
 #include "cli/TConsoleProgressBar.h"
 #include "cli/WaveBlocks.h"
+#include "cli/WriteBack.h"
 #include "platform/SafeFileWriter.h"
 #include "platform/TMessages.h"
+#include "rhythm/ApplyRhythmKernel.h"
 #include "rhythm/SeamlessCo.h"
 #include "signal/WaveFile.h"
 #include "signal/WaveSignal.h"
 #include "soundfile/SoundMetadata.h"
+#include "threads/PartsPool.h"
+#include "threads/RunInParts.h"
 
 namespace {
 
@@ -104,27 +108,71 @@ class DoublesFrom16 : public PassSource {
 
 // What the window's SetFromFloats makes of a pass's values, worked out as they are read back: the peak
 // becomes 32767, each value truncated toward zero into 16 bits (the product of two floats is exact in
-// double precision).
+// double precision). A long read is made in parts side by side, each read from its place in the spool.
 class Scaled16 : public Samples16 {
  public:
-  Scaled16(streamed::SpooledPass pass, float fFactor)
-      : m_pValues(streamed::SpooledValues(std::move(pass))), m_dFactor(fFactor), m_Block(kBlock) {}
-  bool Restart() override { return m_pValues->Restart(); }
+  Scaled16(streamed::SpooledPass pass, float fFactor, int nThreads)
+      : m_Pass(std::move(pass)), m_dFactor(fFactor), m_nThreads(std::max(1, std::min(nThreads, kMostParts))) {}
+  bool Restart() override {
+    m_iAt = 0;
+    if (FileOutcome rewound = m_Pass.pSpool->Rewind(); !rewound) {
+      m_Failure = rewound;
+      m_bFailed = true;
+      return Finished();
+    }
+    return true;
+  }
   int Next(std::int16_t* const* ppOut, int nMax) override {
-    float* p = m_Block.data();
-    const int n = m_pValues->Next(&p, std::min(nMax, kBlock));
-    std::int16_t* q = ppOut[0];
-    for (int i = 0; i < n; ++i)
-      q[i] = static_cast<std::int16_t>(static_cast<std::int32_t>(static_cast<double>(p[i]) * m_dFactor));
+    const int n = static_cast<int>(std::min<std::int64_t>(nMax, m_Pass.nFrames - m_iAt));
+    if (n <= 0 || m_bFailed) return 0;
+    if (m_Values.size() < static_cast<std::size_t>(n)) m_Values.resize(static_cast<std::size_t>(n));
+    const int nParts = PartsFor(m_nThreads, n, kLeastPart);
+    std::array<FileOutcome, kMostParts> outcomes;
+    m_Parts.Run(nParts, n, [&](int iPart, int i0, int i1) {
+      outcomes[iPart] = Convert(m_iAt + i0, i1 - i0, m_Values.data() + i0, ppOut[0] + i0);
+    });
+    for (int k = 0; k < nParts; ++k)
+      if (!outcomes[k]) {
+        m_Failure = outcomes[k];
+        m_bFailed = true;
+        return 0;
+      }
+    m_iAt += n;
     return n;
   }
-  bool Finished() override { return m_pValues->Finished(); }
-  void LetGo() override { m_pValues->LetGo(); }
+  bool Finished() override {
+    if (m_bFailed) streamed::SaySpoolFailure(m_Pass.sFolder, m_Failure);
+    return !m_bFailed;
+  }
+  void LetGo() override { m_Pass.pSpool.reset(); }
 
  private:
-  std::unique_ptr<streamed::SourceOf<float>> m_pValues;
+  static constexpr int kMostParts = 4;
+  static constexpr int kLeastPart = 1 << 16;
+
+  // Frames [iFirst, iFirst + n) read into values, their mean removed, scaled into pOut.
+  FileOutcome Convert(std::int64_t iFirst, int n, float* pValues, std::int16_t* pOut) const {
+    if (FileOutcome read = m_Pass.pSpool->ReadAt(static_cast<std::uint64_t>(iFirst), pValues, n); !read)
+      return read;
+    if (m_Pass.residue[0]) {
+      std::fill(pValues, pValues + n, 0.0f);
+    } else {
+      float fBefore = 0, fAfter = 0;
+      RemoveMean(pValues, n, m_Pass.means[0], fBefore, fAfter);
+    }
+    for (int i = 0; i < n; ++i)
+      pOut[i] = static_cast<std::int16_t>(static_cast<std::int32_t>(static_cast<double>(pValues[i]) * m_dFactor));
+    return FileOutcome();
+  }
+
+  streamed::SpooledPass m_Pass;
   double m_dFactor;
-  std::vector<float> m_Block;
+  int m_nThreads;
+  PartsPool m_Parts;
+  std::vector<float> m_Values;
+  std::int64_t m_iAt = 0;
+  FileOutcome m_Failure;
+  bool m_bFailed = false;
 };
 
 // The window's WAV file of the source's nFrames samples: its 44-byte header, then the samples.
@@ -212,8 +260,17 @@ bool WriteWindowWave(const RhythmRun& run, const SeamlessCo& envelope, Samples16
   const bool bWritten = WriteRunFiles(run, envelope, [&](SafeFileWriter* pWriter, std::string& sReason) {
     bool bShort = false;
     if (pWriter) {
+      WriteBack writeBack;
+      writeBack.Follow(pWriter->Descriptor());
       const bool bOk = PutWindowWave(
-          source, iRate, nFrames, [&](const void* p, std::size_t n) { return pWriter->Write(p, n); }, pBar, bShort);
+          source, iRate, nFrames,
+          [&, iWritten = off_t(0)](const void* p, std::size_t n) mutable {
+            if (!pWriter->Write(p, n)) return false;
+            writeBack.UpTo(iWritten += static_cast<off_t>(n));
+            return true;
+          },
+          pBar, bShort);
+      writeBack.Stop();
       if (bShort) sReason = "the input changed while it was read";
       if (bOk) startLetGo();
       return bOk;
@@ -313,7 +370,7 @@ std::optional<int> RunRhythmStreamedWindow(RhythmRun& run, const ChannelRequest&
       streamed::SaySilent(k);
       continue;
     }
-    pSource = std::make_unique<Scaled16>(std::move(pass), fFactor);
+    pSource = std::make_unique<Scaled16>(std::move(pass), fFactor, run.settings.input.iThreads);
   }
   if (nWindowPasses == nPasses)
     return WriteWindowWave(run, envelope, *pSource, iRate, nFrames, pBar) ? ecOk : ecBadInput;

@@ -94,3 +94,19 @@ FileOutcome ValueSpool::Read(float* p, std::size_t n) {
   }
   return FileOutcome();
 }
+
+FileOutcome ValueSpool::ReadAt(std::uint64_t iFirst, float* p, std::size_t n) const {
+  char* q = reinterpret_cast<char*>(p);
+  std::size_t nLeft = n * sizeof(float);
+  off_t iAt = static_cast<off_t>(iFirst * sizeof(float));
+  while (nLeft > 0) {
+    const ssize_t nGot = pread(m_iFd, q, nLeft, iAt);
+    if (nGot < 0 && errno == EINTR) continue;
+    if (nGot < 0) return FileOutcome::FromErrno(errno);
+    if (nGot == 0) return FileOutcome::FromErrno(EIO);  // shorter than written
+    q += nGot;
+    iAt += nGot;
+    nLeft -= static_cast<std::size_t>(nGot);
+  }
+  return FileOutcome();
+}

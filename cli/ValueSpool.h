@@ -24,6 +24,9 @@ class ValueSpool {
   FileOutcome Rewind();
   // The next n values; fails with the cause, also when fewer are left.
   FileOutcome Read(float* p, std::size_t n);
+  // The n values from value iFirst on, once rewound, leaving the reading where it stands: several threads
+  // may read parts at once. Fails with the cause, also when fewer are there.
+  FileOutcome ReadAt(std::uint64_t iFirst, float* p, std::size_t n) const;
 
  private:
   FileOutcome Flush();

@@ -35,6 +35,21 @@ void StartPass(const RhythmParameters& params, SequentialState& st, SeamlessCo& 
   UpdateSeam(envelope, st.dMagCur, st.dMagNext);
 }
 
+// Room for a channel's held frames, left unset: each frame is written by Append before a read reaches
+// it, so the pages are first touched there rather than zeroed when the stream is made.
+template <class T>
+class UnsetFrames {
+ public:
+  UnsetFrames() = default;
+  explicit UnsetFrames(int n) : m_p(new T[static_cast<std::size_t>(n)]) {}
+  T* data() const { return m_p.get(); }
+  T& operator[](std::size_t i) const { return m_p[i]; }
+  bool empty() const { return !m_p; }
+
+ private:
+  std::unique_ptr<T[]> m_p;
+};
+
 }  // namespace
 
 // One in-order part and the channels evaluated from it: every channel for All, one channel each for Each.
@@ -42,8 +57,8 @@ template <class T>
 struct RhythmStream<T>::Lane {
   Lane(int nLaneChannels, int iFirstChannel, int nPoints, int nCapacity)
       : nChannels(nLaneChannels), iChannel0(iFirstChannel), envelope(nPoints - 1, 0.0), nCapacity(nCapacity) {
-    held.assign(nChannels, std::vector<T>(nCapacity));
-    if (nChannels > 1) control.resize(nCapacity);
+    for (int ch = 0; ch < nChannels; ++ch) held.emplace_back(nCapacity);
+    if (nChannels > 1) control = UnsetFrames<T>(nCapacity);
     ppHeld.resize(nChannels);
     ppY.resize(nChannels);
     ppOut.resize(nChannels);
@@ -70,8 +85,8 @@ struct RhythmStream<T>::Lane {
   int iChannel0;
   SeamlessCo envelope;
   int nCapacity;
-  std::vector<std::vector<T>> held;  // frames [iHeldFirst, iAvail) of each channel, from the front
-  std::vector<T> control;            // All over several channels: their sum, held alike
+  std::vector<UnsetFrames<T>> held;  // frames [iHeldFirst, iAvail) of each channel, from the front
+  UnsetFrames<T> control;            // All over several channels: their sum, held alike
   std::vector<const T*> ppHeld;
   std::vector<double*> ppY;
   std::vector<float*> ppOut;
@@ -224,7 +239,7 @@ void RhythmStream<T>::Append(const T* const* ppIn, int nFrames) {
       const int iKeep = std::max(lane.iHeldFirst, lane.iDone - m_reach.iBehind);
       const std::size_t nShift = static_cast<std::size_t>(iKeep - lane.iHeldFirst);
       const std::size_t nKeep = static_cast<std::size_t>(lane.iAvail - iKeep);
-      for (std::vector<T>& v : lane.held) std::memmove(v.data(), v.data() + nShift, nKeep * sizeof(T));
+      for (UnsetFrames<T>& v : lane.held) std::memmove(v.data(), v.data() + nShift, nKeep * sizeof(T));
       if (!lane.control.empty())
         std::memmove(lane.control.data(), lane.control.data() + nShift, nKeep * sizeof(T));
       lane.iHeldFirst = iKeep;

@@ -126,15 +126,17 @@ ResultScale<T>::ResultScale(int nChannels, const ResultPeak<T>& peak, const Outp
 }
 
 template <class T>
-void ResultScale<T>::FillInt(const T* const* ppAt, std::int64_t iFrame, int nFrames, std::int32_t* pInterleaved) {
+std::int64_t ResultScale<T>::FillIntPart(const T* const* ppAt, std::int64_t iFrame, int nFrames,
+                                          std::int32_t* pInterleaved) const {
   const int nBits = Bits(m_eDepth);
   const double dHi = std::ldexp(1.0, nBits - 1) - 1, dLo = -std::ldexp(1.0, nBits - 1);
   const std::int64_t iScale = std::int64_t{1} << (32 - nBits);  // to libsndfile's 32-bit scale
   const std::size_t nChannels = static_cast<std::size_t>(m_nChannels);
   if (!m_bUsable) {
     std::fill(pInterleaved, pInterleaved + static_cast<std::size_t>(nFrames) * nChannels, 0);
-    return;
+    return 0;
   }
+  std::int64_t nClipped = 0;
   for (std::size_t ch = 0; ch < nChannels; ++ch) {
     const T* p = ppAt[ch];
     std::int32_t* q = pInterleaved + ch;
@@ -144,7 +146,7 @@ void ResultScale<T>::FillInt(const T* const* ppAt, std::int64_t iFrame, int nFra
         const double dTrunc = std::trunc(x);
         const double r =
             std::floor(x + m_Dither.At(static_cast<std::uint64_t>(iFrame + f) * nChannels + ch) + 0.5);
-        m_nClipped += dTrunc > dHi || dTrunc < dLo;
+        nClipped += dTrunc > dHi || dTrunc < dLo;
         q[f * nChannels] = static_cast<std::int32_t>(static_cast<std::int64_t>(std::fmin(std::fmax(r, dLo), dHi)) * iScale);
       }
     } else if (UseAvx2Kernels()) {  // a stretch at a time into a row of its own, then into the frames
@@ -153,17 +155,21 @@ void ResultScale<T>::FillInt(const T* const* ppAt, std::int64_t iFrame, int nFra
       for (int f0 = 0; f0 < nFrames; f0 += kRow) {
         const int n = std::min(kRow, nFrames - f0);
         std::int32_t* pRow = nChannels == 1 ? q + f0 : aRow;
-        m_nClipped += TruncateAvx2(p + f0, n, m_dFactor, dHi, dLo, 32 - nBits, pRow);
+        nClipped += TruncateAvx2(p + f0, n, m_dFactor, dHi, dLo, 32 - nBits, pRow);
         if (nChannels == 1) continue;
         std::int32_t* pFrames = q + static_cast<std::size_t>(f0) * nChannels;
         for (int f = 0; f < n; ++f) pFrames[f * nChannels] = aRow[f];
       }
     } else {
-      std::int64_t nClipped = 0;
       for (int f = 0; f < nFrames; ++f) q[f * nChannels] = TruncateOne(p[f], m_dFactor, dHi, dLo, iScale, nClipped);
-      m_nClipped += nClipped;
     }
   }
+  return nClipped;
+}
+
+template <class T>
+void ResultScale<T>::FillInt(const T* const* ppAt, std::int64_t iFrame, int nFrames, std::int32_t* pInterleaved) {
+  m_nClipped += FillIntPart(ppAt, iFrame, nFrames, pInterleaved);
 }
 
 template <class T>

@@ -28,6 +28,10 @@ class ResultScale {
   std::int64_t Clipped() const { return m_nClipped; }
 
   void FillInt(const T* const* ppAt, std::int64_t iFrame, int nFrames, std::int32_t* pInterleaved);
+  // FillInt without the count: several threads may fill parts of their own at once. Returns the samples
+  // it limited, for the caller to add (AddClipped).
+  std::int64_t FillIntPart(const T* const* ppAt, std::int64_t iFrame, int nFrames, std::int32_t* pInterleaved) const;
+  void AddClipped(std::int64_t n) { m_nClipped += n; }
   void FillFloat(const T* const* ppAt, int nFrames, float* pInterleaved) const;
 
  private:

@@ -104,3 +104,38 @@ TEST(ResultScale, PeakOfEveryStretchLength) {
       }
     }
 }
+
+// Parts filled at once by FillIntPart, each at its own frames, give what one FillInt over the whole gives,
+// dither included (it is drawn by position), and their returned counts add up to its clipped count.
+TEST(ResultScale, PartsAtTheirFramesMatchOneFill) {
+  for (bool bDither : {false, true})
+    for (int nChannels : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << (bDither ? "dither, " : "") << nChannels << " channels");
+      constexpr int kFrames = 3001;
+      std::vector<std::vector<float>> channels;
+      for (int ch = 0; ch < nChannels; ++ch) channels.push_back(Awkward<float>(kFrames, ch + 3));
+      ResultPeak<float> peak;
+      for (const std::vector<float>& c : channels) peak.Add(c.data(), kFrames);
+      OutputChoice choice;
+      choice.eDepth = SampleDepth::Pcm16;
+      choice.eNormalize = Normalize::Off;  // so that some samples clip
+      choice.bDither = bDither;
+      ResultScale<float> whole(nChannels, peak, choice, 7), parted(nChannels, peak, choice, 7);
+      const std::size_t nValues = static_cast<std::size_t>(kFrames) * nChannels;
+      std::vector<std::int32_t> want(nValues), got(nValues);
+      std::vector<const float*> pointers;
+      for (const std::vector<float>& c : channels) pointers.push_back(c.data());
+      whole.FillInt(pointers.data(), 0, kFrames, want.data());
+      std::int64_t nClipped = 0;
+      const int parts[][2] = {{2048, kFrames}, {5, 1029}, {0, 5}, {1029, 2048}};  // out of order
+      for (const auto& [f0, f1] : parts) {
+        std::vector<const float*> at;
+        for (const float* p : pointers) at.push_back(p + f0);
+        nClipped += parted.FillIntPart(at.data(), f0, f1 - f0, got.data() + static_cast<std::size_t>(f0) * nChannels);
+      }
+      parted.AddClipped(nClipped);
+      EXPECT_EQ(got, want);
+      EXPECT_GT(whole.Clipped(), 0);
+      EXPECT_EQ(parted.Clipped(), whole.Clipped());
+    }
+}
