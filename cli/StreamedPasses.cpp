@@ -308,13 +308,14 @@ struct PassHeld {
 };
 
 // Ends what a pass held on another thread: joining the stream's threads and giving back its memory take
-// milliseconds that the writing need not wait for. Here when no thread is to be had.
+// milliseconds that the writing need not wait for. Here when no thread is to be had. Its stack is small:
+// under a tight address space the writing's buffers find room that a full-sized stack would take.
 template <class T>
-std::future<void> GiveUp(std::unique_ptr<PassHeld<T>> pHeld) {
+SmallStackThread GiveUp(std::unique_ptr<PassHeld<T>> pHeld) {
   try {
-    return std::async(std::launch::async,
-                      [p = std::shared_ptr<PassHeld<T>>(std::move(pHeld))]() mutable { p.reset(); });
+    return SmallStackThread([p = std::shared_ptr<PassHeld<T>>(std::move(pHeld))]() mutable { p.reset(); });
   } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
   }
   return {};
 }

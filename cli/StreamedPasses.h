@@ -12,6 +12,7 @@
 #include "cli/ValueSpool.h"
 #include "soundfile/ResultScale.h"
 #include "soundfile/ResultFrames.h"
+#include "threads/ThreadStart.h"
 
 class SeamlessCo;
 class TConsoleProgressBar;
@@ -122,7 +123,7 @@ struct SpooledPass {
   ResultPeak<float> peak;
   std::int64_t nFrames = 0;
   // The pass's stream and blocks being given back on another thread; waited for when the pass goes.
-  std::future<void> heldGone;
+  SmallStackThread heldGone;
 };
 
 // An earlier pass's values with their means removed, at full resolution, as the whole-sound route keeps

@@ -11,6 +11,23 @@
 // the work on the calling thread instead. Any thread may call it.
 std::thread StartThread(std::function<void()> fn);
 
+// A thread for work that calls little (joining threads, giving memory back) on a small stack, so that it
+// takes little of an address space a limit keeps tight; joined when it is destroyed. Starting throws as
+// StartThread does.
+class SmallStackThread {
+ public:
+  SmallStackThread() = default;
+  explicit SmallStackThread(std::function<void()> fn);
+  ~SmallStackThread() { Join(); }
+  SmallStackThread(SmallStackThread&& other) noexcept;
+  SmallStackThread& operator=(SmallStackThread&& other) noexcept;
+  void Join();
+
+ private:
+  struct Started;
+  Started* m_pStarted = nullptr;
+};
+
 // While one lives, only the next nStarts calls of StartThread (on any thread) start a thread; every later
 // one throws std::system_error (resource_unavailable_try_again), as std::thread does when none can be had.
 // For tests; one at a time, made and ended on one thread while no other thread starts any.
