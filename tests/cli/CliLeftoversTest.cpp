@@ -28,11 +28,7 @@ struct RunningCli {
 };
 
 RunningCli StartCli(const std::vector<std::string>& words, const std::string& sTmpDir) {
-  std::vector<std::string> argv = {TAMBOREL_CLI_PATH};
-  argv.insert(argv.end(), words.begin(), words.end());
-  std::vector<char*> pArgv;
-  for (std::string& s : argv) pArgv.push_back(s.data());
-  pArgv.push_back(nullptr);
+  ExecArgs args(TAMBOREL_CLI_PATH, words);
   int fds[2];
   if (pipe(fds) != 0) return {};
   RunningCli cli;
@@ -45,7 +41,7 @@ RunningCli StartCli(const std::vector<std::string>& words, const std::string& sT
     close(fds[0]);
     close(fds[1]);
     setenv("TMPDIR", sTmpDir.c_str(), 1);
-    execv(pArgv[0], pArgv.data());
+    execv(args.argv[0], args.argv.data());
     _exit(127);
   }
   close(fds[0]);

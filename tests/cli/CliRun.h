@@ -17,6 +17,19 @@ struct CliResult {
   std::string sErr;
 };
 
+// A program and its words as execv takes them: pointers into the strings kept beside them.
+struct ExecArgs {
+  ExecArgs(const std::string& sProgram, const std::vector<std::string>& words) : strings{sProgram} {
+    strings.insert(strings.end(), words.begin(), words.end());
+    for (std::string& s : strings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+  }
+  ExecArgs(const ExecArgs&) = delete;
+  ExecArgs& operator=(const ExecArgs&) = delete;
+  std::vector<std::string> strings;
+  std::vector<char*> argv;
+};
+
 // Runs tamborel-cli with the words, standard input from sStdinFile (or /dev/null), in folder's place for
 // its captured output. stdout and stderr are files, so the program sees no terminal. fnInChild, when
 // given, runs in the child before the program starts (limits, another user, other streams); false ends
@@ -26,11 +39,7 @@ inline CliResult RunCli(const std::vector<std::string>& words, const std::string
                         const std::string& sProgram = TAMBOREL_CLI_PATH) {
   TempFolder capture;
   const std::string sOutFile = capture / "stdout", sErrFile = capture / "stderr";
-  std::vector<std::string> argv = {sProgram};
-  argv.insert(argv.end(), words.begin(), words.end());
-  std::vector<char*> pArgv;
-  for (std::string& s : argv) pArgv.push_back(s.data());
-  pArgv.push_back(nullptr);
+  ExecArgs args(sProgram, words);
 
   const pid_t pid = fork();
   if (pid == 0) {
@@ -42,7 +51,7 @@ inline CliResult RunCli(const std::vector<std::string>& words, const std::string
     dup2(iOut, STDOUT_FILENO);
     dup2(iErr, STDERR_FILENO);
     if (fnInChild && !fnInChild()) _exit(127);
-    execv(pArgv[0], pArgv.data());
+    execv(args.argv[0], args.argv.data());
     _exit(127);
   }
   CliResult result;

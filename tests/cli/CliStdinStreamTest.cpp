@@ -28,11 +28,7 @@ CliResult RunPiped(const std::vector<std::string>& words, const std::string& sIn
   signal(SIGPIPE, SIG_IGN);  // a program that gives up early closes the pipe
   TempFolder capture;
   const std::string sOutFile = capture / "stdout", sErrFile = capture / "stderr";
-  std::vector<std::string> argv = {TAMBOREL_CLI_PATH};
-  argv.insert(argv.end(), words.begin(), words.end());
-  std::vector<char*> pArgv;
-  for (std::string& s : argv) pArgv.push_back(s.data());
-  pArgv.push_back(nullptr);
+  ExecArgs args(TAMBOREL_CLI_PATH, words);
   int fds[2];
   if (pipe(fds) != 0) return {};
   const pid_t pid = fork();
@@ -46,7 +42,7 @@ CliResult RunPiped(const std::vector<std::string>& words, const std::string& sIn
     close(fds[0]);
     close(fds[1]);
     if (fnInChild) fnInChild();
-    execv(pArgv[0], pArgv.data());
+    execv(args.argv[0], args.argv.data());
     _exit(127);
   }
   close(fds[0]);
