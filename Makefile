@@ -14,8 +14,9 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# A test that hangs fails with its name after 15 minutes rather than holding the whole run.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --timeout 900 -j $(JOBS)
 
 run: build
 	$(BUILD)/app/tamborel

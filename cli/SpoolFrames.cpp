@@ -1,6 +1,8 @@
 #include "cli/SpoolFrames.h"
 
 #include <algorithm>
+#include <atomic>
+#include <new>
 #include <system_error>
 #include <type_traits>
 
@@ -15,7 +17,12 @@ SpoolFrames::SpoolFrames(const streamed::SpooledPass& pass, ResultScale<float>& 
       m_nThreads(std::clamp(nThreads, 1, kMostParts)),
       m_fnTaken(std::move(fnTaken)) {}
 
-SpoolFrames::~SpoolFrames() { Settle(); }
+SpoolFrames::~SpoolFrames() {
+  try {
+    Settle();
+  } catch (const std::bad_alloc&) {  // the next chunk's, not taken: the writing has ended already
+  }
+}
 
 void SpoolFrames::FillInt(std::int64_t iFrame, int nFrames, std::int32_t* pInterleaved) {
   Fill(iFrame, nFrames, pInterleaved, m_Ints);
@@ -69,13 +76,20 @@ void SpoolFrames::Make(std::int64_t iChunk, std::vector<S>& chunk) {
     return;
   }
   const int nParts = PartsFor(m_nThreads, nFrames, kLeastPart);
+  std::atomic<bool> bNoMemory{false};
   m_Parts.Run(nParts, nFrames, [&](int iPart, int f0, int f1) {
     PartRoom& room = m_Rooms[iPart];
     const int n = f1 - f0;
-    room.read.resize(static_cast<std::size_t>(n) * nChannels);
-    room.channels.resize(nChannels);
-    room.pointers.resize(nChannels);
     room.nClipped = 0;
+    try {  // told on the calling thread, once every part is done
+      room.read.resize(static_cast<std::size_t>(n) * nChannels);
+      room.channels.resize(nChannels);
+      for (std::vector<float>& channel : room.channels) channel.resize(nChannels > 1 ? static_cast<std::size_t>(n) : 0);
+      room.pointers.resize(nChannels);
+    } catch (const std::bad_alloc&) {
+      bNoMemory = true;
+      return;
+    }
     room.outcome = m_Pass.pSpool->ReadAt(static_cast<std::uint64_t>(iFirst + f0) * nChannels,
                                          room.read.data(), room.read.size());
     if (!room.outcome) return;
@@ -83,7 +97,6 @@ void SpoolFrames::Make(std::int64_t iChunk, std::vector<S>& chunk) {
     for (std::size_t ch = 0; ch < nChannels; ++ch) {
       float* p = room.read.data();
       if (nChannels > 1) {
-        room.channels[ch].resize(static_cast<std::size_t>(n));
         p = room.channels[ch].data();
         for (int f = 0; f < n; ++f) p[f] = room.read[f * nChannels + ch];
       }
@@ -101,6 +114,7 @@ void SpoolFrames::Make(std::int64_t iChunk, std::vector<S>& chunk) {
     else
       room.nClipped = m_Scale.FillIntPart(room.pointers.data(), iFirst + f0, n, pOut);
   });
+  if (bNoMemory) throw std::bad_alloc();
   for (int k = 0; k < nParts && !m_bFailed; ++k) {
     if (!m_Rooms[k].outcome) {
       m_Failure = m_Rooms[k].outcome;

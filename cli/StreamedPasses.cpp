@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "block/Block.h"
+#include "cli/AddressSpaceLimit.h"
 #include "cli/ExitCode.h"
 #include "cli/QuietRun.h"
 #include "cli/ResampledSource.h"
@@ -308,10 +309,12 @@ struct PassHeld {
 };
 
 // Ends what a pass held on another thread: joining the stream's threads and giving back its memory take
-// milliseconds that the writing need not wait for. Here when no thread is to be had. Its stack is small:
-// under a tight address space the writing's buffers find room that a full-sized stack would take.
+// milliseconds that the writing need not wait for. Here when no thread is to be had, or under a limit on
+// the address space, where the writing's first buffers want that room and would race the thread for it.
+// Its stack is small: a full-sized one would take room the writing's buffers need.
 template <class T>
 SmallStackThread GiveUp(std::unique_ptr<PassHeld<T>> pHeld) {
+  if (AddressSpaceLimit::Set()) return {};  // pHeld goes here
   try {
     return SmallStackThread([p = std::shared_ptr<PassHeld<T>>(std::move(pHeld))]() mutable { p.reset(); });
   } catch (const std::system_error&) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <new>
 #include <system_error>
 
 void WriteBack::Follow(int iFd) {
@@ -10,9 +11,10 @@ void WriteBack::Follow(int iFd) {
   m_iEnd = 0;
   m_bStop = false;
   try {
-    m_Thread = std::thread([this] { Run(); });
+    m_Thread = SmallStackThread([this] { Run(); });
     m_iFd = iFd;
   } catch (const std::system_error&) {  // no thread to be had: the commit's sync writes it all
+  } catch (const std::bad_alloc&) {
   }
 }
 
@@ -32,7 +34,7 @@ void WriteBack::Stop() {
     m_iFd = -1;
   }
   m_Told.notify_one();
-  if (m_Thread.joinable()) m_Thread.join();
+  m_Thread.Join();
 }
 
 void WriteBack::Run() {

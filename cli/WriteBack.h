@@ -4,7 +4,8 @@
 
 #include <condition_variable>
 #include <mutex>
-#include <thread>
+
+#include "threads/ThreadStart.h"
 
 // A file's pages handed to the disc while it is written, rather than all of them at the sync that commits
 // it: on a thread of its own, which may wait for the disc without holding up the writing. Only whole pages
@@ -31,5 +32,5 @@ class WriteBack {
   int m_iFd = -1;
   off_t m_iEnd = 0;
   bool m_bStop = false;
-  std::thread m_Thread;
+  SmallStackThread m_Thread;
 };

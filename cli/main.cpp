@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "cli/AddressSpaceLimit.h"
 #include "cli/ExitCode.h"
 #include "cli/ShownText.h"
 #include "cli/StandardStreams.h"
@@ -26,6 +27,7 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+  AddressSpaceLimit::FitMalloc();
   OpenMissingStandardStreams();
   TConsoleMessages messages;
   if (argc < 2) {

@@ -31,7 +31,8 @@ class FlacPartEncoder {
   FlacPartEncoder& operator=(const FlacPartEncoder&) = delete;
 
   // The part's frames (its samples at the depth's scale by now), the first numbered for the part's place
-  // among parts of nPartFrames; part.sFailure says why when it fails.
+  // among parts of nPartFrames; part.sFailure says why when it fails. Throws std::bad_alloc when memory
+  // runs out, in libFLAC or in the part's frames.
   void Encode(const SoundFileLayout& layout, std::int64_t nPartFrames, FlacPart& part);
 
  private:

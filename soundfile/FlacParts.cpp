@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "soundfile/FlacHeaderOfLibsndfile.h"
 #include "soundfile/FlacPartEncoder.h"
 #include "soundfile/Md5.h"
+#include "threads/ThreadStart.h"
 
 namespace {
 
@@ -24,6 +26,9 @@ constexpr std::int64_t kPartBytes = 1 << 20;  // samples a part, at four bytes e
 // The MD5 of the whole stream is taken on one thread and bounds the writer: beyond eight encoders (and
 // one core each for it and the caller) more do not help.
 constexpr int kMaxEncoders = 8;
+// The threads' stacks: libFLAC's encoder keeps its buffers on the heap and its locals take a few kB; the
+// hasher and the writer call little. Full-sized stacks would take room that a tight address space needs.
+constexpr std::size_t kEncoderStackBytes = 1 << 20;
 
 int WriteAll(int iFd, const std::uint8_t* p, std::size_t n, off_t iAt = -1) {
   while (n > 0) {
@@ -43,7 +48,8 @@ void PutBigEndian(std::uint8_t* p, int nBytes, std::uint64_t v) {
 
 // The caller fills parts in order; workers pack and encode them, as many at once as there are encoders;
 // one thread hashes them in order, another writes them in order. A part's place is free again once it is
-// both hashed and written. Without threads the caller does each stage of each part in turn.
+// both hashed and written. Without threads the caller does each stage of each part in turn. Memory that
+// runs out on any thread ends every thread and is told on the caller's as std::bad_alloc.
 class PartsRun {
  public:
   PartsRun(int iFd, const SoundFileLayout& layout, FrameSource& source, const FlacPartsPlan& plan)
@@ -53,10 +59,14 @@ class PartsRun {
         m_Plan(plan),
         m_nParts((layout.nFrames + plan.nPartFrames - 1) / plan.nPartFrames),
         m_Parts(static_cast<std::size_t>(std::min<std::int64_t>(plan.nEncoders + 4, m_nParts))) {}
+  ~PartsRun() { Stop(); }
+  PartsRun(const PartsRun&) = delete;
+  PartsRun& operator=(const PartsRun&) = delete;
 
   bool Run(std::string& sReason) {
     if (!StartThreads()) RunAlone();
     else RunThreaded();
+    if (m_bNoMemory) throw std::bad_alloc();
     if (!m_sFailure.empty()) sReason = m_sFailure;
     return m_sFailure.empty();
   }
@@ -74,17 +84,20 @@ class PartsRun {
     part.iPart = iPart;
     part.nFrames = static_cast<int>(std::min(m_Plan.nPartFrames, m_Layout.nFrames - iFirst));
     part.samples.resize(static_cast<std::size_t>(part.nFrames) * m_Layout.nChannels);
+    part.hashed.resize(part.samples.size() * static_cast<std::size_t>(DepthBytes()));
     part.bPacked = part.bEncoded = false;
     for (int i = 0; i < part.nFrames; i += kPieceFrames)
       m_Source.FillInt(iFirst + i, std::min(kPieceFrames, part.nFrames - i),
                        part.samples.data() + static_cast<std::size_t>(i) * m_Layout.nChannels);
   }
 
-  // The samples from 32-bit scale to the depth's, and their bytes for the MD5 (the top ones of each).
+  int DepthBytes() const { return m_Layout.eDepth == SampleDepth::Pcm16 ? 2 : 3; }
+
+  // The samples from 32-bit scale to the depth's, and their bytes for the MD5 (the top ones of each), into
+  // the room Fill made.
   void Pack(FlacPart& part) const {
-    const int nBytes = m_Layout.eDepth == SampleDepth::Pcm16 ? 2 : 3;
+    const int nBytes = DepthBytes();
     const int iShift = 32 - 8 * nBytes;
-    part.hashed.resize(part.samples.size() * static_cast<std::size_t>(nBytes));
     std::uint8_t* pOut = part.hashed.data();
     for (std::int32_t& s : part.samples) {
       s >>= iShift;
@@ -127,15 +140,29 @@ class PartsRun {
 
   bool StartThreads() {
     if (m_nParts < 2) return false;
+    // Nothing is filled yet: if one cannot start, the started ones end and the caller does it all.
     try {
-      for (int k = 0; k < m_Plan.nEncoders; ++k) m_Threads.emplace_back([this] { Work(); });
+      m_Threads.reserve(static_cast<std::size_t>(m_Plan.nEncoders) + 2);
+      for (int k = 0; k < m_Plan.nEncoders; ++k) m_Threads.emplace_back([this] { Work(); }, kEncoderStackBytes);
       m_Threads.emplace_back([this] { HashInOrder(); });
       m_Threads.emplace_back([this] { WriteInOrder(); });
-    } catch (const std::system_error&) {  // nothing was filled yet: the started ones end, the caller does it all
+    } catch (const std::system_error&) {
+      Stop();
+      return false;
+    } catch (const std::bad_alloc&) {
       Stop();
       return false;
     }
     return true;
+  }
+
+  // Called on the thread memory ran out on: every thread ends, the caller tells it.
+  void NoMemory() {
+    {
+      const std::lock_guard<std::mutex> lock(m_Mutex);
+      m_bNoMemory = true;
+    }
+    Stop(false);
   }
 
   // Every thread told to end; the caller also waits for them.
@@ -146,8 +173,7 @@ class PartsRun {
     }
     for (std::condition_variable* p : {&m_Filled, &m_Packed, &m_Encoded, &m_Freed}) p->notify_all();
     if (!bJoin) return;
-    for (std::thread& t : m_Threads) t.join();
-    m_Threads.clear();
+    m_Threads.clear();  // each joined as it goes
   }
 
   void RunThreaded() {
@@ -157,7 +183,12 @@ class PartsRun {
         m_Freed.wait(lock, [&] { return m_bStop || p < std::min(m_nHashed, m_nWritten) + Places(); });
         if (m_bStop) break;
       }
-      Fill(p, PartOf(p));
+      try {
+        Fill(p, PartOf(p));
+      } catch (...) {  // the source's own failure (memory): the threads end before it goes on up
+        Stop();
+        throw;
+      }
       {
         const std::lock_guard<std::mutex> lock(m_Mutex);
         m_nFilled = p + 1;
@@ -188,7 +219,11 @@ class PartsRun {
         part.bPacked = true;
       }
       m_Packed.notify_one();  // only the hasher waits for it
-      encoder.Encode(m_Layout, m_Plan.nPartFrames, part);
+      try {
+        encoder.Encode(m_Layout, m_Plan.nPartFrames, part);
+      } catch (const std::bad_alloc&) {
+        return NoMemory();
+      }
       {
         const std::lock_guard<std::mutex> lock(m_Mutex);
         part.bEncoded = true;
@@ -237,14 +272,14 @@ class PartsRun {
   const FlacPartsPlan m_Plan;
   const std::int64_t m_nParts;
   std::vector<FlacPart> m_Parts;  // part p in m_Parts[p % size]
-  std::vector<std::thread> m_Threads;
+  std::vector<SmallStackThread> m_Threads;
   Md5 m_Md5;
   std::uint32_t m_uMinFrame = std::numeric_limits<std::uint32_t>::max(), m_uMaxFrame = 0;
 
   std::mutex m_Mutex;
   std::condition_variable m_Filled, m_Packed, m_Encoded, m_Freed;  // each waited for by its own
   std::int64_t m_nFilled = 0, m_nClaimed = 0, m_nHashed = 0, m_nWritten = 0;  // parts so far, in order
-  bool m_bStop = false;
+  bool m_bStop = false, m_bNoMemory = false;
 
   std::mutex m_FailureMutex;
   std::string m_sFailure;

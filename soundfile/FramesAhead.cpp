@@ -1,5 +1,6 @@
 #include "soundfile/FramesAhead.h"
 
+#include <new>
 #include <system_error>
 
 FramesAhead::FramesAhead(FrameSource& source, bool bFloat, int nChannels, std::int64_t nFrames, int nPieceFrames)
@@ -15,6 +16,7 @@ FramesAhead::FramesAhead(FrameSource& source, bool bFloat, int nChannels, std::i
   try {
     m_Helper = std::thread([this] { Run(); });
   } catch (const std::system_error&) {  // the caller fills each piece as it takes it
+  } catch (const std::bad_alloc&) {
   }
 }
 
@@ -46,7 +48,8 @@ int FramesAhead::Take(std::int64_t k) {
   std::unique_lock<std::mutex> lock(m_Mutex);
   m_nTaken = k;
   m_Changed.notify_all();
-  m_Changed.wait(lock, [&] { return m_nFilled > k; });
+  m_Changed.wait(lock, [&] { return m_nFilled > k || m_pThrown; });
+  if (m_nFilled <= k) std::rethrow_exception(m_pThrown);
   return static_cast<int>(k % kSlots);
 }
 
@@ -57,11 +60,18 @@ void FramesAhead::Run() {
       m_Changed.wait(lock, [&] { return m_bStop || k < m_nTaken + kSlots; });
       if (m_bStop) return;
     }
-    Fill(k);
+    std::exception_ptr pThrown;
+    try {
+      Fill(k);
+    } catch (...) {
+      pThrown = std::current_exception();
+    }
     {
       const std::lock_guard<std::mutex> lock(m_Mutex);
-      m_nFilled = k + 1;
+      if (pThrown) m_pThrown = pThrown;
+      else m_nFilled = k + 1;
     }
     m_Changed.notify_all();
+    if (pThrown) return;
   }
 }

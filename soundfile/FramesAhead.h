@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -11,7 +12,8 @@
 // A source's pieces filled on a helper thread a few pieces ahead of the caller, so that making the samples
 // overlaps encoding the ones before. The source is asked for the same pieces in the same order as by a
 // caller that fills each piece itself, one call at a time, so the samples are the same; it is only asked
-// on another thread. When no thread starts, the caller fills each piece as it takes it.
+// on another thread. When no thread starts, the caller fills each piece as it takes it. What the source
+// throws on the helper (memory running out) is thrown again to the caller that takes that piece.
 class FramesAhead {
  public:
   // Pieces of nPieceFrames frames from frame 0 to nFrames, as ints (FillInt) or floats (FillFloat).
@@ -42,5 +44,6 @@ class FramesAhead {
   std::int64_t m_nFilled = 0;  // pieces the helper has filled
   std::int64_t m_nTaken = 0;   // pieces before the caller's current one: their slots are free
   bool m_bStop = false;
+  std::exception_ptr m_pThrown;  // what the helper's Fill threw; it fills no more
   std::thread m_Helper;
 };

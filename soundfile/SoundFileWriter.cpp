@@ -291,7 +291,7 @@ bool Write(int iFd, const SoundFileLayout& layout, FrameSource& source, std::str
   sf_command(pFile, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
   if (layout.pMetadata) SoundMetadataIo::Apply(pFile, layout.nChannels, *layout.pMetadata);
   bool bOk = true;
-  {
+  try {
     // The samples are made a few pieces ahead while libsndfile encodes.
     FramesAhead ahead(source, bFloat, layout.nChannels, layout.nFrames, kPieceFrames);
     for (std::int64_t i = 0, k = 0; bOk && i < layout.nFrames; i += kPieceFrames, ++k) {
@@ -300,6 +300,9 @@ bool Write(int iFd, const SoundFileLayout& layout, FrameSource& source, std::str
           bFloat ? sf_writef_float(pFile, ahead.Floats(k), n) : sf_writef_int(pFile, ahead.Ints(k), n);
       bOk = nWritten == n;
     }
+  } catch (...) {  // the source's (memory): the handle goes with the file the caller discards
+    sf_close(pFile);
+    throw;
   }
   if (!bOk) sReason = buffered.Failed() ? std::strerror(buffered.Errno()) : sf_strerror(pFile);
   if ((sf_close(pFile) != 0 || !buffered.Drain()) && bOk) {

@@ -31,14 +31,13 @@ struct SmallStackThread::Started {
   std::function<void()> fn;
 };
 
-SmallStackThread::SmallStackThread(std::function<void()> fn) {
+SmallStackThread::SmallStackThread(std::function<void()> fn, std::size_t nStackBytes) {
   if (!TakeStart()) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-  constexpr std::size_t kStackBytes = 256 << 10;
   auto pStarted = std::make_unique<Started>();
   pStarted->fn = std::move(fn);
   pthread_attr_t attr;
   if (int iError = pthread_attr_init(&attr); iError != 0) throw std::system_error(iError, std::generic_category());
-  int iError = pthread_attr_setstacksize(&attr, kStackBytes);
+  int iError = pthread_attr_setstacksize(&attr, nStackBytes);
   if (iError == 0)
     iError = pthread_create(
         &pStarted->thread, &attr,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <thread>
 
@@ -11,13 +12,15 @@
 // the work on the calling thread instead. Any thread may call it.
 std::thread StartThread(std::function<void()> fn);
 
-// A thread for work that calls little (joining threads, giving memory back) on a small stack, so that it
-// takes little of an address space a limit keeps tight; joined when it is destroyed. Starting throws as
-// StartThread does.
+// A thread for work that calls little (joining threads, giving memory back, hashing, writing) on a small
+// stack, so that it takes little of an address space a limit keeps tight; joined when it is destroyed.
+// Starting throws as StartThread does.
 class SmallStackThread {
  public:
+  static constexpr std::size_t kStackBytes = 256 << 10;
+
   SmallStackThread() = default;
-  explicit SmallStackThread(std::function<void()> fn);
+  explicit SmallStackThread(std::function<void()> fn, std::size_t nStackBytes = kStackBytes);
   ~SmallStackThread() { Join(); }
   SmallStackThread(SmallStackThread&& other) noexcept;
   SmallStackThread& operator=(SmallStackThread&& other) noexcept;

@@ -436,4 +436,31 @@ TEST(CliFailures, AStreamedRunNeedsNoRoomForTheWholeSound) {
   }
 }
 
+// Tighter still, memory runs out somewhere (reading, the pass, the FLAC parts' threads, the read-back):
+// wherever it does, the run says so with status 1 and the output already there stays; none ends in a
+// crash or waits for ever.
+TEST(CliFailures, MemoryRunningOutAnywhereIsSaid) {
+  TempFolder folder;
+  const std::string sIn = folder / "five-minutes.wav", sOut = folder / "out.flac";
+  Put(sIn, Stereo24Wave(300 * 44100));
+  for (const rlim_t nAddressMb : {56, 60, 64, 68, 72, 76, 80}) {
+    SCOPED_TRACE(testing::Message() << nAddressMb << " MB");
+    Put(sOut, "kept");
+    const CliResult r = RunCli({"rhythm", sIn, "-o", sOut, "--seed", "1", "--threads", "3", "--kind", "Amp+Det"}, "",
+                               [=] {
+                                 const struct rlimit as = {nAddressMb << 20, nAddressMb << 20},
+                                                     stack = {8u << 20, 8u << 20};
+                                 return setrlimit(RLIMIT_STACK, &stack) == 0 && setrlimit(RLIMIT_AS, &as) == 0;
+                               });
+    if (r.iStatus == 0) {
+      EXPECT_NE(Text(sOut), "kept");
+      continue;
+    }
+    EXPECT_EQ(r.iStatus, 1);
+    EXPECT_EQ(r.sErr, "Error: not enough memory for the rhythm command; nothing was written.\n");
+    EXPECT_EQ(Text(sOut), "kept");
+  }
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"five-minutes.wav", "out.flac"}));
+}
+
 #endif
