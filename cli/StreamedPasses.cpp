@@ -323,6 +323,17 @@ SmallStackThread GiveUp(std::unique_ptr<PassHeld<T>> pHeld) {
   return {};
 }
 
+// Closes a spool read for the last time on another thread: the system frees its pages (the values of a
+// whole pass) while the output is committed. Here when no thread is to be had.
+SmallStackThread GiveUpSpool(std::unique_ptr<ValueSpool> pSpool) {
+  try {
+    return SmallStackThread([p = std::shared_ptr<ValueSpool>(std::move(pSpool))]() mutable { p.reset(); });
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
+  return {};
+}
+
 }  // namespace
 
 template <class T>
@@ -477,6 +488,7 @@ int RunFullResolutionPasses(RhythmRun& run, std::int64_t kFirst, std::unique_ptr
     std::atomic<int> iFd{-1};  // the file written, for its pages to go to the disc as they come
     WriteBack writeBack;
     StartBar(pBar, "rhythm: writing");
+    SmallStackThread spoolGone;
     SpoolFrames frames(pass, scale, run.settings.input.iThreads, [&](int n) {
       ShowProgress(pBar, nWritten += n, nFrames);
       // The file's size, not its offset: the offset's lock would wait for the writer's every write.
@@ -493,7 +505,9 @@ int RunFullResolutionPasses(RhythmRun& run, std::int64_t kFirst, std::unique_ptr
       iFd.store(-1, std::memory_order_relaxed);
       writeBack.Stop();
       if (frames.Failed() && pWriter) sReason = frames.Failure().sCause;
-      return bOk && !frames.Failed();
+      const bool bDone = bOk && !frames.Failed();
+      spoolGone = GiveUpSpool(std::move(pass.pSpool));  // read for the last time
+      return bDone;
     });
     if (pBar) pBar->SetPosition(0);
     if (!bWritten) return ecBadInput;

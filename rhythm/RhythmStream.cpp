@@ -14,6 +14,8 @@
 #include "rhythm/RhythmInOrder.h"
 #include "rhythm/SeamlessCo.h"
 #include "source/RandomSource.h"
+#include "threads/PartsPool.h"
+#include "threads/RunInParts.h"
 #include "threads/SliceRing.h"
 
 using namespace rhythmpass;
@@ -24,6 +26,10 @@ constexpr const char* kSource = "RhythmStream";
 constexpr int kThreadSlice = 4 * kSub;   // frames of the in-order part a thread evaluates at a time
 // Frames taken in at once when threads evaluate: few waits at the stretches' ends, 8 MB of doubles held.
 constexpr int kThreadedFrames = 1 << 20;
+// With threads, a chunk's frames are copied in (and summed, for linked channels) in parts of at least
+// this many frames, by at most this many threads: beyond them the memory's bandwidth is the bound.
+constexpr int kLeastAppendPart = 1 << 16;
+constexpr int kMostAppendParts = 8;
 
 // The pass's start, in the batch pass's order: period, magnitude, next magnitude, then the seam.
 void StartPass(const RhythmParameters& params, SequentialState& st, SeamlessCo& envelope) {
@@ -33,6 +39,31 @@ void StartPass(const RhythmParameters& params, SequentialState& st, SeamlessCo& 
   st.dMagCur = Deviate(params.dMagnDev, 1);
   st.dMagNext = Deviate(params.dMagnDev, 1);
   UpdateSeam(envelope, st.dMagCur, st.dMagNext);
+}
+
+// Each channel's running sum with its n values added in sample order, at(ch) the channel's values. Two
+// channels' chains side by side: each add waits only for the one before it in its own channel.
+template <class At>
+void AddInOrder(std::vector<double>& sums, int n, At at) {
+  const int nChannels = static_cast<int>(sums.size());
+  int ch = 0;
+  for (; ch + 1 < nChannels; ch += 2) {
+    const double* p0 = at(ch);
+    const double* p1 = at(ch + 1);
+    double d0 = sums[ch], d1 = sums[ch + 1];
+    for (int q = 0; q < n; ++q) {
+      d0 = d0 + p0[q];
+      d1 = d1 + p1[q];
+    }
+    sums[ch] = d0;
+    sums[ch + 1] = d1;
+  }
+  for (; ch < nChannels; ++ch) {
+    const double* p = at(ch);
+    double d = sums[ch];
+    for (int q = 0; q < n; ++q) d = d + p[q];
+    sums[ch] = d;
+  }
 }
 
 // Room for a channel's held frames, left unset: each frame is written by Append before a read reaches
@@ -136,6 +167,7 @@ RhythmStream<T>::RhythmStream(const RhythmStreamSetup& setup, const SeamlessCo& 
   }
   m_ppPiece.resize(nChannels);
   m_ppOutAt.resize(nChannels);
+  if (m_nThreads > 1) m_pAppendParts = std::make_unique<PartsPool>();
   for (auto& pLane : m_lanes) {
     PrepareScratch(*pLane->scratch, envelope, nPoints, iKind);
     if (m_nThreads == 1) continue;
@@ -245,16 +277,22 @@ void RhythmStream<T>::Append(const T* const* ppIn, int nFrames) {
       lane.iHeldFirst = iKeep;
     }
     const std::size_t iAt = static_cast<std::size_t>(lane.iAvail - lane.iHeldFirst);
-    for (int ch = 0; ch < lane.nChannels; ++ch)
-      std::memcpy(lane.held[ch].data() + iAt, ppIn[lane.iChannel0 + ch], sizeof(T) * nFrames);
-    if (!lane.control.empty()) {
+    // Frames [f0, f1) of the piece; each frame's sum is its own, so parts side by side give the same.
+    const auto copy = [&](int, int f0, int f1) {
+      const std::size_t n = static_cast<std::size_t>(f1 - f0);
+      for (int ch = 0; ch < lane.nChannels; ++ch)
+        std::memcpy(lane.held[ch].data() + iAt + f0, ppIn[lane.iChannel0 + ch] + f0, sizeof(T) * n);
+      if (lane.control.empty()) return;
       // The control signal: the sum in double of the channels' samples, in channel order.
-      for (int i = 0; i < nFrames; ++i) {
-        double c = lane.held[0][iAt + i];
-        for (int ch = 1; ch < lane.nChannels; ++ch) c = c + lane.held[ch][iAt + i];
-        lane.control[iAt + i] = c;
+      for (std::size_t i = iAt + f0; i < iAt + f1; ++i) {
+        double c = lane.held[0][i];
+        for (int ch = 1; ch < lane.nChannels; ++ch) c = c + lane.held[ch][i];
+        lane.control[i] = c;
       }
-    }
+    };
+    const int nParts = m_pAppendParts ? PartsFor(std::min(m_nThreads, kMostAppendParts), nFrames, kLeastAppendPart) : 1;
+    if (nParts > 1) m_pAppendParts->Run(nParts, nFrames, copy);
+    else copy(0, 0, nFrames);
     lane.iAvail += nFrames;
   }
 }
@@ -280,12 +318,7 @@ int RhythmStream<T>::Evaluate(Lane& lane, int iTarget, float* const* ppOut, int 
     double dRunA = lane.slice->dCarryA;
     EvaluateRange(in, *lane.slice, i, i + n, iSeg, dRunA, *lane.scratch, lane.ppOut.data(), lane.ppY.data(),
                   iOutFirst);
-    for (int ch = 0; ch < lane.nChannels; ++ch) {
-      double dLocal = lane.sums[ch];
-      const double* pY = lane.ppY[ch];
-      for (int q = 0; q < n; ++q) dLocal = dLocal + pY[q];
-      lane.sums[ch] = dLocal;
-    }
+    AddInOrder(lane.sums, n, [&](int ch) { return lane.ppY[ch]; });
     lane.iDone += n;
   }
   if (bOwnSource) lane.source = RandomSource::Save();
@@ -319,12 +352,7 @@ void RhythmStream<T>::EvaluateThreaded(Lane& lane, const PassInputs<T>& in, int 
     }
   };
   steps.fnConsume = [&](const Slice& slice, const double* pResults) {
-    for (int ch = 0; ch < nChannels; ++ch) {
-      const double* pY = pResults + static_cast<std::size_t>(ch) * kThreadSlice;
-      double dLocal = lane.sums[ch];
-      for (int q = 0; q < slice.iCount; ++q) dLocal = dLocal + pY[q];
-      lane.sums[ch] = dLocal;
-    }
+    AddInOrder(lane.sums, slice.iCount, [&](int ch) { return pResults + static_cast<std::size_t>(ch) * kThreadSlice; });
   };
   lane.ring->Run(m_nThreads - 1, steps);
   lane.iDone = iNext;

@@ -11,6 +11,7 @@
 #include "source/RandomSource.h"
 
 class Block;
+class PartsPool;
 class SeamlessCo;
 
 namespace rhythmpass {
@@ -53,11 +54,12 @@ struct RhythmStreamSetup {
 // nothing here, but it repeats one of the stream's and is undone at its next block; after Finish the
 // source stands where the batch pass leaves it.
 //
-// With params.iThreads 1, Process and Finish allocate nothing and take no lock: a real-time caller may
-// call them from its audio thread. With more, long stretches (of 4 * 2048 frames or more) are evaluated
-// by that many threads, slices of the in-order part handed out as the batch pass does: the same bits, for
-// a caller that is not real-time. The threads are started by the first such stretch and kept, asleep
-// between stretches, until the stream ends. The stream itself is for one thread at a time.
+// With params.iThreads 1, Process and Finish allocate nothing and take no lock: a real-time caller may call
+// them from its audio thread. With more, long stretches (of 4 * 2048 frames or more) are evaluated by that
+// many threads, slices of the in-order part handed out as the batch pass does, and long pieces are copied
+// in by them in parts: the same bits, for a caller that is not real-time. The threads are started by the
+// first such stretch and kept, asleep between stretches, until the stream ends. The stream itself is for
+// one thread at a time.
 //
 // Frames are counted in int, as in the batch pass: a sound of at most 2^31 - 1 frames (12 hours at 48 kHz).
 //
@@ -123,4 +125,5 @@ class RhythmStream {
   bool m_bSourceLeft = false;
   std::vector<const T*> m_ppPiece;
   std::vector<float*> m_ppOutAt;
+  std::unique_ptr<PartsPool> m_pAppendParts;  // with threads: long pieces copied in parts
 };
