@@ -26,8 +26,8 @@ constexpr const char* kSource = "RhythmStream";
 constexpr int kThreadSlice = 4 * kSub;   // frames of the in-order part a thread evaluates at a time
 // Frames taken in at once when threads evaluate: few waits at the stretches' ends, 8 MB of doubles held.
 constexpr int kThreadedFrames = 1 << 20;
-// With threads, a chunk's frames are copied in (and summed, for linked channels) in parts of at least
-// this many frames, by at most this many threads: beyond them the memory's bandwidth is the bound.
+// With threads, linked channels' frames are copied in and summed in parts of at least this many frames, by
+// at most this many threads: beyond them the memory's bandwidth is the bound.
 constexpr int kLeastAppendPart = 1 << 16;
 constexpr int kMostAppendParts = 8;
 
@@ -167,7 +167,9 @@ RhythmStream<T>::RhythmStream(const RhythmStreamSetup& setup, const SeamlessCo& 
   }
   m_ppPiece.resize(nChannels);
   m_ppOutAt.resize(nChannels);
-  if (m_nThreads > 1) m_pAppendParts = std::make_unique<PartsPool>();
+  // Only linked channels' pieces are worth the parts: their sum doubles the work, and one channel's copy is
+  // over before the parts' threads are awake.
+  if (m_nThreads > 1 && !bEach && nChannels > 1) m_pAppendParts = std::make_unique<PartsPool>();
   for (auto& pLane : m_lanes) {
     PrepareScratch(*pLane->scratch, envelope, nPoints, iKind);
     if (m_nThreads == 1) continue;

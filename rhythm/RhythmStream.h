@@ -56,10 +56,10 @@ struct RhythmStreamSetup {
 //
 // With params.iThreads 1, Process and Finish allocate nothing and take no lock: a real-time caller may call
 // them from its audio thread. With more, long stretches (of 4 * 2048 frames or more) are evaluated by that
-// many threads, slices of the in-order part handed out as the batch pass does, and long pieces are copied
-// in by them in parts: the same bits, for a caller that is not real-time. The threads are started by the
-// first such stretch and kept, asleep between stretches, until the stream ends. The stream itself is for
-// one thread at a time.
+// many threads, slices of the in-order part handed out as the batch pass does, and linked channels' long
+// pieces are copied in and summed in parts: the same bits, for a caller that is not real-time. The threads
+// are started by the first such stretch and kept, asleep between stretches, until the stream ends. The
+// stream itself is for one thread at a time.
 //
 // Frames are counted in int, as in the batch pass: a sound of at most 2^31 - 1 frames (12 hours at 48 kHz).
 //

@@ -223,6 +223,57 @@ TEST(RhythmStream, GivesTheBatchPassBitsInAnyBlocksDoubles) {
   ExpectStreamIsBatch(Source(3), ChannelLink::Each, "each");
 }
 
+// Linked channels fed in pieces long enough to be taken in parts by the threads (three channels: their
+// sums run two at once and one alone): the values and sums of the stream on one thread.
+TEST(RhythmStream, LongLinkedPiecesGiveTheBitsOfOneThread) {
+  constexpr int kLong = 700001, nChannels = 3;
+  std::vector<std::vector<double>> in(nChannels, std::vector<double>(kLong));
+  for (int ch = 0; ch < nChannels; ++ch)
+    for (int i = 0; i < kLong; ++i)
+      in[ch][i] = std::round(12000 * std::sin(2 * M_PI * (41 + 30 * ch) * i / kFs) + 2000 * std::sin(0.31 * i + ch));
+  const SeamlessCo env = Envelope();
+  const Block modulator = Modulator();
+  for (const int iKind : {rkAmplitude, rkAmpDet, rkFrequency}) {
+    std::vector<Outputs> outs;
+    std::vector<std::vector<double>> sums;
+    for (const int iThreads : {1, 6}) {
+      RhythmStreamSetup setup;
+      setup.nChannels = nChannels;
+      setup.dFs = kFs;
+      setup.params = Params(iKind);
+      setup.params.iThreads = iThreads;
+      RandomSource::Seed(29);
+      RhythmStream<double> stream(setup, env, modulator);
+      Outputs out(nChannels, std::vector<float>(kLong));
+      int iIn = 0, iOut = 0;
+      for (const int nPiece : {600000, 1, 99999, 1}) {
+        std::vector<const double*> pIn;
+        std::vector<float*> pOut;
+        for (int ch = 0; ch < nChannels; ++ch) {
+          pIn.push_back(in[ch].data() + iIn);
+          pOut.push_back(out[ch].data() + iOut);
+        }
+        iOut += stream.Process(pIn.data(), nPiece, pOut.data());
+        iIn += nPiece;
+      }
+      while (iOut < kLong) {
+        std::vector<float*> pOut;
+        for (int ch = 0; ch < nChannels; ++ch) pOut.push_back(out[ch].data() + iOut);
+        const int n = stream.Finish(pOut.data(), kLong - iOut);
+        ASSERT_GT(n, 0);
+        iOut += n;
+      }
+      outs.push_back(std::move(out));
+      sums.emplace_back();
+      for (int ch = 0; ch < nChannels; ++ch) sums.back().push_back(stream.Sum(ch));
+    }
+    for (int ch = 0; ch < nChannels; ++ch) {
+      EXPECT_TRUE(SameBits(outs[1][ch], outs[0][ch])) << "kind " << iKind << " ch " << ch;
+      EXPECT_EQ(std::memcmp(&sums[1][ch], &sums[0][ch], sizeof(double)), 0) << "kind " << iKind << " ch " << ch;
+    }
+  }
+}
+
 // The latency is the reach ahead of the reads: none where nothing is read ahead, half the delay and the
 // interpolator's nodes for a time shift within [0, 1], about 20 times the delay for Frequency.
 TEST(RhythmStream, ReportsTheReachAheadAsItsLatency) {
