@@ -308,30 +308,25 @@ struct PassHeld {
   std::vector<float> interleaved;
 };
 
-// Ends what a pass held on another thread: joining the stream's threads and giving back its memory take
-// milliseconds that the writing need not wait for. Here when no thread is to be had, or under a limit on
-// the address space, where the writing's first buffers want that room and would race the thread for it.
-// Its stack is small: a full-sized one would take room the writing's buffers need.
-template <class T>
-SmallStackThread GiveUp(std::unique_ptr<PassHeld<T>> pHeld) {
-  if (AddressSpaceLimit::Set()) return {};  // pHeld goes here
+// Lets what p holds go on another thread, of a small stack (a full-sized one would take room a tight
+// address space leaves the writing's buffers); here when no thread is to be had.
+template <class Held>
+SmallStackThread LetGoAside(std::unique_ptr<Held> p) {
   try {
-    return SmallStackThread([p = std::shared_ptr<PassHeld<T>>(std::move(pHeld))]() mutable { p.reset(); });
+    return SmallStackThread([pHeld = std::shared_ptr<Held>(std::move(p))]() mutable { pHeld.reset(); });
   } catch (const std::system_error&) {
   } catch (const std::bad_alloc&) {
   }
   return {};
 }
 
-// Closes a spool read for the last time on another thread: the system frees its pages (the values of a
-// whole pass) while the output is committed. Here when no thread is to be had.
-SmallStackThread GiveUpSpool(std::unique_ptr<ValueSpool> pSpool) {
-  try {
-    return SmallStackThread([p = std::shared_ptr<ValueSpool>(std::move(pSpool))]() mutable { p.reset(); });
-  } catch (const std::system_error&) {
-  } catch (const std::bad_alloc&) {
-  }
-  return {};
+// What a pass held: joining the stream's threads and giving back its memory take milliseconds that the
+// writing need not wait for. Here under a limit on the address space, where the writing's first buffers
+// want that room and would race the thread for it.
+template <class T>
+SmallStackThread GiveUp(std::unique_ptr<PassHeld<T>> pHeld) {
+  if (AddressSpaceLimit::Set()) return {};  // pHeld goes here
+  return LetGoAside(std::move(pHeld));
 }
 
 }  // namespace
@@ -506,7 +501,8 @@ int RunFullResolutionPasses(RhythmRun& run, std::int64_t kFirst, std::unique_ptr
       writeBack.Stop();
       if (frames.Failed() && pWriter) sReason = frames.Failure().sCause;
       const bool bDone = bOk && !frames.Failed();
-      spoolGone = GiveUpSpool(std::move(pass.pSpool));  // read for the last time
+      // Read for the last time: the system frees its pages (a whole pass's values) during the commit.
+      spoolGone = LetGoAside(std::move(pass.pSpool));
       return bDone;
     });
     if (pBar) pBar->SetPosition(0);
