@@ -86,7 +86,7 @@ int RunInOrder(const PassInputs<T>& in, SequentialState& st, SeamlessCo& envelop
   }
   slice.iCount = i - iStart;
   if (!bSetBefore && !st.bSet) slice.iUnit = slice.iCount;
-  for (int q = 0; q < slice.iCount; ++q) progress.Step();
+  progress.Step(slice.iCount);  // as many single steps would: a loop of them stayed a loop, 12 ms of 10 minutes
   return slice.iCount;
 }
 
