@@ -69,7 +69,7 @@ TEST(SourceRunsOut, EveryWriterThrowsItOnceItsThreadsHaveEnded) {
                      std::bad_alloc);
         close(iFd);
       }
-      for (const char* pszContainer : {"wav", "flac"}) {  // a short FLAC is libsndfile's
+      for (const char* pszContainer : {"wav", "flac"}) {  // on one thread FLAC is libsndfile's too
         const int iFd = open((folder / "out").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         ASSERT_GE(iFd, 0);
         SoundFileLayout layout = Layout(pszContainer, nFrames);
