@@ -83,8 +83,8 @@ void SpoolFrames::Make(std::int64_t iChunk, std::vector<S>& chunk) {
     room.nClipped = 0;
     try {  // told on the calling thread, once every part is done
       room.read.resize(static_cast<std::size_t>(n) * nChannels);
-      room.channels.resize(nChannels);
-      for (std::vector<float>& channel : room.channels) channel.resize(nChannels > 1 ? static_cast<std::size_t>(n) : 0);
+      room.channels.resize(nChannels > 1 ? nChannels : 0);  // one channel is read in place
+      for (std::vector<float>& channel : room.channels) channel.resize(static_cast<std::size_t>(n));
       room.pointers.resize(nChannels);
     } catch (const std::bad_alloc&) {
       bNoMemory = true;

@@ -86,7 +86,7 @@ int RunInOrder(const PassInputs<T>& in, SequentialState& st, SeamlessCo& envelop
   }
   slice.iCount = i - iStart;
   if (!bSetBefore && !st.bSet) slice.iUnit = slice.iCount;
-  progress.Step(slice.iCount);  // as many single steps would: a loop of them stayed a loop, 12 ms of 10 minutes
+  progress.Step(slice.iCount);  // as many single steps would, without a loop the compiler keeps
   return slice.iCount;
 }
 
