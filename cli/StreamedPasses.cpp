@@ -29,6 +29,8 @@
 #include "rhythm/RhythmStream.h"
 #include "rhythm/SeamlessCo.h"
 #include "soundfile/SoundFileWriter.h"
+#include "threads/PartsPool.h"
+#include "threads/RunInParts.h"
 
 namespace streamed {
 
@@ -73,6 +75,11 @@ bool MeanFreeValues::Next(int nFrames, float* const* ppOut) {
 namespace {
 
 constexpr int kSideThreads = 2;  // a pass's spooling and reading beside the stream
+// From this many threads on, a block's values are spooled in parts side by side, to as many files: one
+// thread's copying into the page cache would hold up every block.
+constexpr int kSpoolPartsFrom = 8;
+constexpr int kSpoolParts = 4;
+constexpr int kLeastSpoolPart = 1 << 16;  // frames
 
 // A pass's spooled values, their means removed, in T.
 template <class T>
@@ -194,9 +201,10 @@ std::unique_ptr<SourceOf<float>> SpooledValues(SpooledPass pass) {
 
 namespace {
 
-// The stream's settings for a pass, its modulator drawn; false after a message.
+// The stream's settings for a pass, its modulator drawn, and the parts its values are spooled in; false
+// after a message.
 bool StreamSetupFor(const RhythmRun& run, int nChannels, int iRate, std::int64_t nEachFrames,
-                    RhythmStreamSetup& setup, Block& modulator) {
+                    RhythmStreamSetup& setup, Block& modulator, int& nSpoolParts) {
   setup.nChannels = nChannels;
   setup.eLink = nEachFrames >= 0 ? ChannelLink::Each : ChannelLink::All;
   setup.nFrames = nEachFrames;
@@ -207,10 +215,13 @@ bool StreamSetupFor(const RhythmRun& run, int nChannels, int iRate, std::int64_t
                                       GeneratorSeeding::ContinueSequence, setup.params,
                                       modulator) != RhythmOutcome::Done)
     return false;
-  // The spooling and the reading run on two threads of their own beside the stream's: with many threads
-  // the stream takes two fewer, so that the pass as a whole keeps to the count asked for. A thread the host
-  // preempts holds up the end of every block, so one too many costs more than one too few.
-  if (setup.params.iThreads > kSideThreads + 2) setup.params.iThreads -= kSideThreads;
+  // The spooling and the reading run on threads of their own beside the stream's: with many threads the
+  // stream takes as many fewer (the spooling's parts count as two), so that the pass as a whole keeps to
+  // the count asked for. A thread the host preempts holds up the end of every block, so one too many costs
+  // more than one too few. Under an address-space limit the parts' stacks would take the writing's room.
+  nSpoolParts = setup.params.iThreads >= kSpoolPartsFrom && !AddressSpaceLimit::Set() ? kSpoolParts : 1;
+  const int nSide = nSpoolParts > 1 ? kSideThreads + 2 : kSideThreads;
+  if (setup.params.iThreads > nSide + 2) setup.params.iThreads -= nSide;
   return true;
 }
 
@@ -231,6 +242,19 @@ struct ChannelExtremes {
     highest[ch] = fHigh;
     lowest[ch] = fLow;
     if (bNaN) holdsNaN[ch] = true;
+  }
+  // Those of values that follow this one's, as Add would leave them: the first of equal extremes stays.
+  void Follow(const ChannelExtremes& later) {
+    for (std::size_t ch = 0; ch < highest.size(); ++ch) {
+      highest[ch] = later.highest[ch] > highest[ch] ? later.highest[ch] : highest[ch];
+      lowest[ch] = later.lowest[ch] < lowest[ch] ? later.lowest[ch] : lowest[ch];
+      if (later.holdsNaN[ch]) holdsNaN[ch] = true;
+    }
+  }
+  void Clear() {
+    std::fill(highest.begin(), highest.end(), -INFINITY);
+    std::fill(lowest.begin(), lowest.end(), INFINITY);
+    std::fill(holdsNaN.begin(), holdsNaN.end(), false);
   }
   // Whether some channel's values so far differ by more than the mean's removal could ever leave as its
   // residue, whatever follows: the pass's peak after the removal is then at least half that difference.
@@ -336,10 +360,11 @@ bool SpoolPass(const RhythmRun& run, SourceOf<T>& source, int nChannels, int iRa
                SeamlessCo& envelope, std::int64_t nExpected, TConsoleProgressBar* pBar, SpooledPass& pass) {
   RhythmStreamSetup setup;
   Block modulator;
-  if (!StreamSetupFor(run, nChannels, iRate, nEachFrames, setup, modulator)) return false;
+  int nSpoolParts = 1;
+  if (!StreamSetupFor(run, nChannels, iRate, nEachFrames, setup, modulator, nSpoolParts)) return false;
   pass.pSpool = std::make_unique<ValueSpool>();
   ValueSpool& spool = *pass.pSpool;
-  if (FileOutcome opened = spool.Open(pass.sFolder); !opened) {
+  if (FileOutcome opened = spool.Open(pass.sFolder, nSpoolParts); !opened) {
     SaySpoolFailure(pass.sFolder, opened, false);
     return false;
   }
@@ -362,20 +387,51 @@ bool SpoolPass(const RhythmRun& run, SourceOf<T>& source, int nChannels, int iRa
     return nGot;
   };
   ChannelExtremes extremes(nChannels);
+  // In parts, each part's extremes are followed in the parts' order.
+  std::unique_ptr<PartsPool> pSpoolParts;
+  std::vector<ChannelExtremes> partExtremes;
+  if (nSpoolParts > 1) {
+    pSpoolParts = std::make_unique<PartsPool>();
+    partExtremes.assign(nSpoolParts, ChannelExtremes(nChannels));
+  }
   bool bSounds = false;
   const auto spoolOut = [&](const UnsetPlanar<float>& out, int n) {
-    for (int ch = 0; ch < nChannels; ++ch) {
-      const float* p = out.pointers[ch];
-      extremes.Add(ch, p, n);
-      if (nChannels > 1)
-        for (int f = 0; f < n; ++f) interleaved[static_cast<std::size_t>(f) * nChannels + ch] = p[f];
+    // Frames [f0, f1): their extremes into the part's, their values interleaved where there are channels.
+    const auto framesOf = [&](ChannelExtremes& into, int f0, int f1) {
+      for (int ch = 0; ch < nChannels; ++ch) {
+        const float* p = out.pointers[ch];
+        into.Add(ch, p + f0, f1 - f0);
+        if (nChannels > 1)
+          for (int f = f0; f < f1; ++f) interleaved[static_cast<std::size_t>(f) * nChannels + ch] = p[f];
+      }
+    };
+    const float* pValues = nChannels > 1 ? interleaved.data() : out.pointers[0];
+    const int nParts = pSpoolParts ? PartsFor(nSpoolParts, n, kLeastSpoolPart) : 1;
+    FileOutcome put;
+    if (nParts > 1) {
+      std::uint64_t iFirst = 0;
+      if (put = spool.Reserve(iFirst); !put) return put;
+      FileOutcome partPut[kSpoolParts];
+      pSpoolParts->Run(nParts, n, [&](int iPart, int f0, int f1) {
+        partExtremes[iPart].Clear();
+        framesOf(partExtremes[iPart], f0, f1);
+        const std::size_t i0 = static_cast<std::size_t>(f0) * nChannels;
+        partPut[iPart] = spool.PutAt(iFirst + i0, pValues + i0, static_cast<std::size_t>(f1 - f0) * nChannels);
+      });
+      for (int k = 0; k < nParts; ++k) {
+        extremes.Follow(partExtremes[k]);
+        if (!partPut[k] && put) put = partPut[k];
+      }
+      if (put) spool.Commit(static_cast<std::size_t>(n) * nChannels);
+    } else {
+      framesOf(extremes, 0, n);
+      put = spool.Append(pValues, static_cast<std::size_t>(n) * nChannels);
     }
     if (!bSounds && extremes.ShowSound()) {
       bSounds = true;
       source.PassSounds();
     }
-    const float* pValues = nChannels > 1 ? interleaved.data() : out.pointers[0];
-    return spool.Append(pValues, static_cast<std::size_t>(n) * nChannels);
+    return put;
   };
   // Block k goes through the stream while one other thread spools block k - 1's values and another
   // reads block k + 1; the source and the spool are each used by one thread at a time.

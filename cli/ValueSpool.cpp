@@ -8,9 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
+
 namespace {
 
-constexpr std::size_t kBufferValues = 1 << 18;  // 1 MiB
+constexpr std::size_t kStripe = ValueSpool::kStripeValues;
 
 // An unnamed file in the folder, or else a named one unlinked at once.
 int OpenUnnamed(const std::string& sFolder) {
@@ -25,40 +26,83 @@ int OpenUnnamed(const std::string& sFolder) {
 }  // namespace
 
 ValueSpool::~ValueSpool() {
-  if (m_iFd >= 0) close(m_iFd);
+  for (int iFd : m_Fds) close(iFd);
 }
 
-FileOutcome ValueSpool::Open(std::string& sFolder) {
+FileOutcome ValueSpool::Open(std::string& sFolder, int nFiles) {
   const char* pszTmp = std::getenv("TMPDIR");
   sFolder = pszTmp && *pszTmp ? pszTmp : "/tmp";
-  m_iFd = OpenUnnamed(sFolder);
-  if (m_iFd < 0) return FileOutcome::FromErrno(errno);
-  m_Buffer.resize(kBufferValues);
+  for (int k = 0; k < std::clamp(nFiles, 1, kMostFiles); ++k) {
+    const int iFd = OpenUnnamed(sFolder);
+    if (iFd < 0) return FileOutcome::FromErrno(errno);
+    m_Fds.push_back(iFd);
+  }
+  m_Buffer.resize(kStripe);
   return FileOutcome();
 }
 
-FileOutcome ValueSpool::Flush() {
-  const char* p = reinterpret_cast<const char*>(m_Buffer.data());
-  std::size_t nLeft = m_nBuffered * sizeof(float);
+std::pair<int, off_t> ValueSpool::Where(std::uint64_t i) const {
+  const std::uint64_t iStripe = i / kStripe;
+  const std::uint64_t iInFile = (iStripe / m_Fds.size()) * kStripe + i % kStripe;
+  return {m_Fds[iStripe % m_Fds.size()], static_cast<off_t>(iInFile * sizeof(float))};
+}
+
+FileOutcome ValueSpool::WriteAt(std::uint64_t iFirst, const float* p, std::size_t n) const {
+  auto [iFd, iAt] = Where(iFirst);
+  const char* q = reinterpret_cast<const char*>(p);
+  std::size_t nLeft = n * sizeof(float);
   while (nLeft > 0) {
-    const ssize_t n = write(m_iFd, p, nLeft);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return FileOutcome::FromErrno(n < 0 ? errno : ENOSPC);
-    p += n;
-    nLeft -= static_cast<std::size_t>(n);
+    const ssize_t nPut = pwrite(iFd, q, nLeft, iAt);
+    if (nPut < 0 && errno == EINTR) continue;
+    if (nPut <= 0) return FileOutcome::FromErrno(nPut < 0 ? errno : ENOSPC);
+    q += nPut;
+    iAt += nPut;
+    nLeft -= static_cast<std::size_t>(nPut);
   }
+  return FileOutcome();
+}
+
+FileOutcome ValueSpool::PutAt(std::uint64_t iFirst, const float* p, std::size_t n) const {
+  while (n > 0) {
+    const std::size_t nTake = static_cast<std::size_t>(std::min<std::uint64_t>(n, kStripe - iFirst % kStripe));
+    if (FileOutcome put = WriteAt(iFirst, p, nTake); !put) return put;
+    iFirst += nTake;
+    p += nTake;
+    n -= nTake;
+  }
+  return FileOutcome();
+}
+
+FileOutcome ValueSpool::Reserve(std::uint64_t& iNext) {
+  FileOutcome flushed = Flush();
+  iNext = m_nWritten;
+  return flushed;
+}
+
+FileOutcome ValueSpool::Flush() {
+  if (m_nBuffered == 0) return FileOutcome();
+  if (FileOutcome put = PutAt(m_nWritten, m_Buffer.data(), m_nBuffered); !put) return put;
+  m_nWritten += m_nBuffered;
   m_nBuffered = 0;
   return FileOutcome();
 }
 
 FileOutcome ValueSpool::Append(const float* p, std::size_t n) {
   while (n > 0) {
-    const std::size_t nTake = std::min(n, m_Buffer.size() - m_nBuffered);
+    if (m_nBuffered == 0 && n >= kStripe) {  // a stripe's worth or more needs no copy
+      const std::size_t nWhole = n / kStripe * kStripe;
+      if (FileOutcome put = PutAt(m_nWritten, p, nWhole); !put) return put;
+      m_nWritten += nWhole;
+      p += nWhole;
+      n -= nWhole;
+      continue;
+    }
+    const std::size_t nTake = std::min(n, kStripe - m_nBuffered);
     std::memcpy(m_Buffer.data() + m_nBuffered, p, nTake * sizeof(float));
     m_nBuffered += nTake;
     p += nTake;
     n -= nTake;
-    if (m_nBuffered == m_Buffer.size())
+    if (m_nBuffered == kStripe)
       if (FileOutcome outcome = Flush(); !outcome) return outcome;
   }
   return FileOutcome();
@@ -66,28 +110,23 @@ FileOutcome ValueSpool::Append(const float* p, std::size_t n) {
 
 FileOutcome ValueSpool::Rewind() {
   if (FileOutcome outcome = Flush(); !outcome) return outcome;
-  if (lseek(m_iFd, 0, SEEK_SET) != 0) return FileOutcome::FromErrno(errno);
-  m_nRead = m_iNext = 0;
+  m_iBufferFirst = m_iNext = 0;
+  m_nRead = 0;
   return FileOutcome();
 }
 
 FileOutcome ValueSpool::Read(float* p, std::size_t n) {
   while (n > 0) {
-    if (m_iNext == m_nRead) {
-      char* q = reinterpret_cast<char*>(m_Buffer.data());
-      std::size_t nBytes = 0;
-      while (nBytes % sizeof(float) != 0 || nBytes == 0) {
-        const ssize_t nGot = read(m_iFd, q + nBytes, m_Buffer.size() * sizeof(float) - nBytes);
-        if (nGot < 0 && errno == EINTR) continue;
-        if (nGot < 0) return FileOutcome::FromErrno(errno);
-        if (nGot == 0) return FileOutcome::FromErrno(EIO);  // shorter than written
-        nBytes += static_cast<std::size_t>(nGot);
-      }
-      m_nRead = nBytes / sizeof(float);
-      m_iNext = 0;
+    if (m_iNext == m_iBufferFirst + m_nRead) {
+      if (m_iNext >= m_nWritten) return FileOutcome::FromErrno(EIO);  // fewer left than asked for
+      const std::size_t nFill = static_cast<std::size_t>(std::min<std::uint64_t>(kStripe - m_iNext % kStripe, m_nWritten - m_iNext));
+      if (FileOutcome got = ReadWithin(m_iNext, m_Buffer.data(), nFill); !got) return got;
+      m_iBufferFirst = m_iNext;
+      m_nRead = nFill;
     }
-    const std::size_t nTake = std::min(n, m_nRead - m_iNext);
-    std::memcpy(p, m_Buffer.data() + m_iNext, nTake * sizeof(float));
+    const std::size_t iIn = static_cast<std::size_t>(m_iNext - m_iBufferFirst);
+    const std::size_t nTake = std::min(n, m_nRead - iIn);
+    std::memcpy(p, m_Buffer.data() + iIn, nTake * sizeof(float));
     m_iNext += nTake;
     p += nTake;
     n -= nTake;
@@ -95,18 +134,30 @@ FileOutcome ValueSpool::Read(float* p, std::size_t n) {
   return FileOutcome();
 }
 
-FileOutcome ValueSpool::ReadAt(std::uint64_t iFirst, float* p, std::size_t n) const {
+FileOutcome ValueSpool::ReadWithin(std::uint64_t iFirst, float* p, std::size_t n) const {
+  auto [iFd, iAt] = Where(iFirst);
   char* q = reinterpret_cast<char*>(p);
   std::size_t nLeft = n * sizeof(float);
-  off_t iAt = static_cast<off_t>(iFirst * sizeof(float));
   while (nLeft > 0) {
-    const ssize_t nGot = pread(m_iFd, q, nLeft, iAt);
+    const ssize_t nGot = pread(iFd, q, nLeft, iAt);
     if (nGot < 0 && errno == EINTR) continue;
     if (nGot < 0) return FileOutcome::FromErrno(errno);
     if (nGot == 0) return FileOutcome::FromErrno(EIO);  // shorter than written
     q += nGot;
     iAt += nGot;
     nLeft -= static_cast<std::size_t>(nGot);
+  }
+  return FileOutcome();
+}
+
+FileOutcome ValueSpool::ReadAt(std::uint64_t iFirst, float* p, std::size_t n) const {
+  if (iFirst + n > m_nWritten) return FileOutcome::FromErrno(EIO);  // fewer there than asked for
+  while (n > 0) {
+    const std::size_t nTake = static_cast<std::size_t>(std::min<std::uint64_t>(n, kStripe - iFirst % kStripe));
+    if (FileOutcome got = ReadWithin(iFirst, p, nTake); !got) return got;
+    iFirst += nTake;
+    p += nTake;
+    n -= nTake;
   }
   return FileOutcome();
 }

@@ -337,6 +337,16 @@ TEST(CliFailures, TemporaryFileFailuresSayWhy) {
     EXPECT_EQ(r.sErr, c.sErr);
     EXPECT_EQ(Text(sOut), "kept");
   }
+  // With threads a long block is spooled in parts side by side, a MiB of values to each file in turn: a
+  // part that cannot write says the same, though what follows it would fit.
+  const std::string sLong = folder / "long.wav";
+  Put(sLong, Stereo24Wave(300000));
+  const CliResult rParts = RunCli({"rhythm", sLong, "-o", sOut, "--seed", "1", "--threads", "8"}, "",
+                                  tmpdir(folder.Path().string(), 512 << 10));
+  EXPECT_EQ(rParts.iStatus, 1);
+  EXPECT_EQ(rParts.sErr, "Error: Can not use the temporary file in " + folder.Path().string() + ": File too large\n");
+  EXPECT_EQ(Text(sOut), "kept");
+  std::filesystem::remove(sLong);
   const CliResult r =
       RunCli({"rhythm", sIn, "-o", sOut, "--seed", "1"}, "", tmpdir(folder.Path().string(), RLIM_INFINITY));
   EXPECT_EQ(r.iStatus, 0) << r.sErr;
