@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/AddressSpaceLimit.h"
 #include "cli/ExitCode.h"
 #include "cli/OutputChoice.h"
 #include "cli/SoundInput.h"
@@ -27,14 +28,20 @@ using streamed::kBlock;
 using streamed::PassSource;
 using streamed::Planar;
 
+// From this many threads on, an uncompressed input is decoded in parts side by side: one thread's
+// decoding would hold up the pass.
+constexpr int kReadPartsFrom = 8;
+constexpr int kReadParts = 4;
+
 class FileSource : public PassSource {
  public:
-  FileSource(const char* pszPath, int iChannel, const std::string& sWaveCause)
-      : m_pszPath(pszPath), m_iChannel(iChannel), m_sWaveCause(sWaveCause) {}
+  FileSource(const char* pszPath, int iChannel, const std::string& sWaveCause, int nThreads = 1)
+      : m_pszPath(pszPath), m_iChannel(iChannel), m_sWaveCause(sWaveCause),
+        m_nReadParts(nThreads >= kReadPartsFrom && !AddressSpaceLimit::Set() ? kReadParts : 1) {}
   bool Restart() override {
     m_pReader = std::make_unique<BlockReader>();
     SoundFileReader::ReadFailure failure;
-    if (m_pReader->Open(m_pszPath, m_iChannel, failure)) return true;
+    if (m_pReader->Open(m_pszPath, m_iChannel, failure, m_nReadParts)) return true;
     ReportCannotLoad(m_pszPath, failure, m_sWaveCause);
     return false;
   }
@@ -50,6 +57,7 @@ class FileSource : public PassSource {
   const char* m_pszPath;
   int m_iChannel;
   std::string m_sWaveCause;
+  int m_nReadParts;
   std::unique_ptr<BlockReader> m_pReader;
 };
 
@@ -204,7 +212,7 @@ std::optional<int> RunRhythmStreamed(RhythmRun& run, const ChannelRequest& chann
   std::copy(run.settings.envelope.begin(), run.settings.envelope.end(), envelope.Data());
   // Each pass reads the one before's values (kept as the whole-sound route keeps them: their means
   // removed, at full resolution); a silent pass leaves its source as it was.
-  std::unique_ptr<PassSource> pSource = std::make_unique<FileSource>(pszPath, iChannel, sWaveCause);
+  std::unique_ptr<PassSource> pSource = std::make_unique<FileSource>(pszPath, iChannel, sWaveCause, run.settings.input.iThreads);
   TConsoleProgressBar* pBar = TConsoleProgressBar::ForStderr();
   if (pBar && !bEach) SoundFileReader::ReadInfo(pszPath, described, failure);  // the bar's length only
   return streamed::RunFullResolutionPasses(run, 1, std::move(pSource), nChannels, iRate,

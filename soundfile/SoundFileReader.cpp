@@ -25,6 +25,7 @@
 #include "soundfile/SoundFormatNames.h"
 #include "soundfile/SoundMetadataOpen.h"
 #include "soundfile/StreamReadIo.h"
+#include "threads/PartsPool.h"
 
 namespace {
 
@@ -35,6 +36,8 @@ constexpr double kFullScale = 32768.0;  // libsndfile's normalised ±1.0 in 16-b
 constexpr double kIntScale = 1.0 / 65536;  // libsndfile's 32-bit integers in 16-bit units, exactly
 constexpr int kAheadBytes = 8 << 20;     // a block reader's frames decoded ahead
 constexpr int kParts = 4;                  // readers of a long file side by side
+constexpr int kPartedBlockFrames = 1 << 17;  // a block reader's frames decoded at once in parts
+constexpr int kMostBlockParts = 8;
 constexpr int kMinRate = 1, kMaxRate = 1000000;  // samples per second, as create makes them
 constexpr const char* kRateCause = "its rate is not 1 to 1000000 samples per second";
 constexpr const char* kChangedCause = "it changed while it was read";
@@ -374,6 +377,18 @@ bool Read(const char* pszPath, int iChannel, PlanarSound& sound, SoundFileInfo* 
 
 namespace SoundFileReader {
 
+// Uncompressed blocks decoded in parts side by side, each part by a decoder of its own over the one open
+// file that seeks to the part's first frame: the same frames as one decoder from the start, as far as the
+// header's count goes, and a part that comes up short ends the sound there.
+struct PartedBlocks {
+  std::vector<std::unique_ptr<Decoder>> decoders;
+  std::vector<std::unique_ptr<Piece>> pieces;
+  std::vector<sf_count_t> at;  // where each decoder stands
+  std::int64_t nClaimed = 0;
+  bool bEnded = false;
+  PartsPool pool;
+};
+
 struct BlockReader::State {
   std::unique_ptr<Input> pInput;  // a file's; a stream has none
   std::unique_ptr<Decoder> pDecoder;
@@ -384,6 +399,7 @@ struct BlockReader::State {
   std::int64_t nFrames = 0;    // given to the caller
   std::int64_t nDecoded = 0;   // by the maker of blocks
   std::atomic<bool> bTooLong{false};
+  std::unique_ptr<PartedBlocks> pParted;
   std::unique_ptr<BlocksAhead> pAhead;  // first to go: it uses the rest
 };
 
@@ -392,8 +408,64 @@ BlockReader::~BlockReader() = default;
 
 namespace {
 
-// The decoding of channel iChannel (or every one) set going, on a helper thread; false with the reason.
-bool Start(BlockReader::State& state, int iChannel, Failure& failure) {
+// Decoders for nParts parts of an uncompressed file's blocks, when its header's count can be taken at its
+// word and every decoder sees what the first sees; else null.
+std::unique_ptr<PartedBlocks> PartedFor(const BlockReader::State& state, int nParts) {
+  const SF_INFO& sf = state.pDecoder->Info();
+  nParts = std::min(nParts, kMostBlockParts);
+  if (nParts < 2 || !state.pInput || !state.pDecoding->IsPlain() || !sf.seekable || sf.frames <= 0 ||
+      sf.frames > state.pInput->Size() / sf.channels + 1)
+    return nullptr;
+  auto pParted = std::make_unique<PartedBlocks>();
+  pParted->nClaimed = sf.frames;
+  for (int p = 0; p < nParts; ++p) {
+    pParted->decoders.push_back(std::make_unique<Decoder>(*state.pInput));
+    if (!pParted->decoders.back()->SameAs(sf)) return nullptr;
+    pParted->pieces.push_back(std::make_unique<Piece>(*state.pDecoding, sf.channels));
+  }
+  pParted->at.assign(static_cast<std::size_t>(nParts), 0);
+  return pParted;
+}
+
+// Up to nMax frames from frame iFirst on in parts, channel k to ppOut[k]; how many.
+int DecodeInParts(BlockReader::State& state, std::int64_t iFirst, double* const* ppOut, int nMax) {
+  PartedBlocks& parted = *state.pParted;
+  const int n = static_cast<int>(std::min<std::int64_t>(nMax, parted.nClaimed - iFirst));
+  if (parted.bEnded || n <= 0) return 0;
+  const int nParts = static_cast<int>(parted.decoders.size());
+  int nGot[kMostBlockParts] = {};
+  parted.pool.Run(nParts, n, [&](int iPart, int i0, int i1) {
+    SNDFILE* pFile = parted.decoders[iPart]->File();
+    sf_count_t& at = parted.at[iPart];
+    if (at != iFirst + i0) {
+      at = sf_seek(pFile, iFirst + i0, SEEK_SET);
+      if (at != iFirst + i0) return;
+    }
+    Piece& piece = *parted.pieces[iPart];
+    for (int i = i0; i < i1;) {
+      const sf_count_t nRead = piece.Decode(pFile, std::min(kPieceFrames, i1 - i));
+      if (nRead <= 0) break;
+      for (std::size_t k = 0; k < state.kept.size(); ++k) piece.Scatter(nRead, state.kept[k], ppOut[k] + i);
+      i += static_cast<int>(nRead);
+      at += nRead;
+      nGot[iPart] += static_cast<int>(nRead);
+    }
+  });
+  int nDone = 0;
+  for (int p = 0; p < nParts; ++p) {
+    const int nWanted = static_cast<int>(static_cast<std::int64_t>(n) * (p + 1) / nParts - static_cast<std::int64_t>(n) * p / nParts);
+    nDone += nGot[p];
+    if (nGot[p] < nWanted) {
+      parted.bEnded = true;
+      break;
+    }
+  }
+  return nDone;
+}
+
+// The decoding of channel iChannel (or every one) set going, on a helper thread, in nParts parts where
+// the file allows; false with the reason.
+bool Start(BlockReader::State& state, int iChannel, Failure& failure, int nParts = 1) {
   const SF_INFO& sf = state.pDecoder->Info();
   const int nChannels = sf.channels;
   if (iChannel != SoundFileReader::kAllChannels && (iChannel < 0 || iChannel >= nChannels))
@@ -406,18 +478,22 @@ bool Start(BlockReader::State& state, int iChannel, Failure& failure) {
   Describe(sf, 0, state.info);
   // Decoded ahead on a helper thread, while the caller works on the frames before: as far as a caller
   // that takes a few hundred thousand frames at once needs to find the next ones ready (in 8 MB).
+  state.pParted = PartedFor(state, nParts);
   const int nKept = static_cast<int>(state.kept.size());
-  const int nAhead = std::clamp(kAheadBytes / (kPieceFrames * nKept * static_cast<int>(sizeof(double))), 2, 32);
-  state.pAhead = std::make_unique<BlocksAhead>(nKept, kPieceFrames, nAhead,
+  const int nBlockFrames = state.pParted ? kPartedBlockFrames : kPieceFrames;
+  const int nAhead = std::clamp(kAheadBytes / (nBlockFrames * nKept * static_cast<int>(sizeof(double))), 2, 32);
+  state.pAhead = std::make_unique<BlocksAhead>(nKept, nBlockFrames, nAhead,
                                                [&state](double* const* ppOut, int nMax) -> int {
     if (state.bTooLong) return 0;
-    const sf_count_t n = state.pPiece->Decode(state.pDecoder->File(), nMax);
+    const sf_count_t n = state.pParted ? DecodeInParts(state, state.nDecoded, ppOut, nMax)
+                                       : state.pPiece->Decode(state.pDecoder->File(), nMax);
     if (n <= 0) return 0;
     if (state.nDecoded + n > SoundFileReader::kMaxFrames) {
       state.bTooLong = true;
       return 0;
     }
-    for (std::size_t k = 0; k < state.kept.size(); ++k) state.pPiece->Scatter(n, state.kept[k], ppOut[k]);
+    if (!state.pParted)
+      for (std::size_t k = 0; k < state.kept.size(); ++k) state.pPiece->Scatter(n, state.kept[k], ppOut[k]);
     state.nDecoded += n;
     return static_cast<int>(n);
   });
@@ -426,11 +502,11 @@ bool Start(BlockReader::State& state, int iChannel, Failure& failure) {
 
 }  // namespace
 
-bool BlockReader::Open(const char* pszPath, int iChannel, ReadFailure& failure) {
+bool BlockReader::Open(const char* pszPath, int iChannel, ReadFailure& failure, int nParts) {
   auto pState = std::make_unique<State>();
   pState->pInput = std::make_unique<Input>(pszPath);
   pState->pDecoder = ::Open(*pState->pInput, failure);
-  if (!pState->pDecoder || !Start(*pState, iChannel, failure)) return false;
+  if (!pState->pDecoder || !Start(*pState, iChannel, failure, nParts)) return false;
   m_pState = std::move(pState);
   return true;
 }

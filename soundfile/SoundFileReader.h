@@ -51,8 +51,9 @@ class BlockReader {
   BlockReader(const BlockReader&) = delete;
   BlockReader& operator=(const BlockReader&) = delete;
 
-  // Opens the file for channel iChannel (from 0) or every channel; false with the reason, as Read.
-  bool Open(const char* pszPath, int iChannel, ReadFailure& failure);
+  // Opens the file for channel iChannel (from 0) or every channel; false with the reason, as Read. An
+  // uncompressed file is decoded in nParts parts side by side (the same frames).
+  bool Open(const char* pszPath, int iChannel, ReadFailure& failure, int nParts = 1);
   // Opens a stream, read once as the frames are taken, for the channel fnChannel gives for the stream's
   // count (or kAllChannels); pMetadata (may be null) gets what its header says beside the samples.
   bool Open(StreamReadIo& stream, const std::function<int(int nFileChannels)>& fnChannel, ReadFailure& failure,

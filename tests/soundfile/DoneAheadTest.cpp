@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -148,28 +149,42 @@ TEST(DoneAhead, BlocksAheadGivesTheFramesInOrder) {
 }
 
 // A block reader gives the frames Read gives, in blocks of at most 16384, compressed or not, one channel
-// or all, whether or not its helper thread starts.
+// or all, whether or not its helper thread starts, decoded in parts or not (an uncompressed file's parts
+// also where the file ends before its header's count, in the middle of a part).
 TEST(DoneAhead, BlockReaderGivesReadsFrames) {
   TempFolder folder;
-  constexpr int nFrames = 150001;
+  constexpr int nFrames = 300001;
   std::vector<std::vector<double>> stereo(2, std::vector<double>(nFrames));
   for (int i = 0; i < nFrames; ++i) {
     stereo[0][i] = (i * 13) % 60000 - 30000;
     stereo[1][i] = (i * 29) % 50000 - 25000;
   }
-  for (const char* pszExt : {"wav", "flac"}) {
-    const std::string sPath = folder / (std::string("in.") + pszExt);
-    const int iFormat = std::string(pszExt) == "wav" ? SF_FORMAT_WAV | SF_FORMAT_PCM_16 : SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
-    ASSERT_TRUE(sndtest::Write(sPath, iFormat, 44100, stereo));
+  struct Input {
+    const char* pszName;
+    int iFormat;
+    std::int64_t nCut;  // bytes the file is cut to, 0 for none
+  };
+  const Input inputs[] = {{"in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0},
+                          {"in24.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 0},
+                          {"cut.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 6 * 200000 + 1},
+                          {"in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 0}};
+  for (const Input& input : inputs) {
+    const std::string sPath = folder / input.pszName;
+    ASSERT_TRUE(sndtest::Write(sPath, input.iFormat, 44100, stereo));
+    if (input.nCut > 0) std::filesystem::resize_file(sPath, static_cast<std::uintmax_t>(input.nCut));
     for (int iChannel : {SoundFileReader::kAllChannels, 1})
-      for (bool bThreads : {true, false}) {
-        SCOPED_TRACE(testing::Message() << pszExt << ", channel " << iChannel << (bThreads ? "" : ", no threads"));
+      for (bool bThreads : {true, false})
+        for (int nParts : {1, 4}) {
+        SCOPED_TRACE(testing::Message() << input.pszName << ", channel " << iChannel
+                                        << (bThreads ? "" : ", no threads") << ", " << nParts << " parts");
         PlanarSound whole;
         SoundFileReader::ReadFailure failure;
         ASSERT_TRUE(SoundFileReader::Read(sPath.c_str(), iChannel, whole, nullptr, failure)) << failure.sText;
+        const int nWhole = static_cast<int>(whole.channels[0].size());
+        ASSERT_EQ(nWhole < nFrames, input.nCut > 0);
         std::unique_ptr<NoNewThreads> pNone = bThreads ? nullptr : std::make_unique<NoNewThreads>();
         SoundFileReader::BlockReader reader;
-        ASSERT_TRUE(reader.Open(sPath.c_str(), iChannel, failure)) << failure.sText;
+        ASSERT_TRUE(reader.Open(sPath.c_str(), iChannel, failure, nParts)) << failure.sText;
         std::vector<std::vector<double>> got(whole.channels.size(), std::vector<double>(nFrames + 20000));
         std::vector<double*> at;
         for (std::vector<double>& c : got) at.push_back(c.data());
@@ -181,9 +196,9 @@ TEST(DoneAhead, BlockReaderGivesReadsFrames) {
           ASSERT_EQ(reader.Info().nFrames, nGot);
         }
         EXPECT_TRUE(reader.Finished(failure)) << failure.sText;
-        ASSERT_EQ(nGot, nFrames);
+        ASSERT_EQ(nGot, nWhole);
         for (std::size_t ch = 0; ch < got.size(); ++ch) {
-          got[ch].resize(nFrames);
+          got[ch].resize(static_cast<std::size_t>(nWhole));
           EXPECT_TRUE(got[ch] == whole.channels[ch]) << "channel " << ch;
         }
       }
