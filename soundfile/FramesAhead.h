@@ -16,8 +16,11 @@
 // throws on the helper (memory running out) is thrown again to the caller that takes that piece.
 class FramesAhead {
  public:
-  // Pieces of nPieceFrames frames from frame 0 to nFrames, as ints (FillInt) or floats (FillFloat).
-  FramesAhead(FrameSource& source, bool bFloat, int nChannels, std::int64_t nFrames, int nPieceFrames);
+  // Pieces of nPieceFrames frames from frame 0 to nFrames, as ints (FillInt) or floats (FillFloat). With
+  // nPackedBytes (2, 3 or 4), the ints are also packed as a little-endian PCM file of that depth holds
+  // them: each sample's top bytes, low byte first.
+  FramesAhead(FrameSource& source, bool bFloat, int nChannels, std::int64_t nFrames, int nPieceFrames,
+              int nPackedBytes = 0);
   ~FramesAhead();  // waits for the helper's piece in hand; the source is the caller's again after
   FramesAhead(const FramesAhead&) = delete;
   FramesAhead& operator=(const FramesAhead&) = delete;
@@ -25,6 +28,7 @@ class FramesAhead {
   // Piece k (frames k × nPieceFrames on), interleaved; pieces are taken in order, each valid until the next.
   const std::int32_t* Ints(std::int64_t k) { return m_Ints[Take(k)].data(); }
   const float* Floats(std::int64_t k) { return m_Floats[Take(k)].data(); }
+  const unsigned char* Bytes(std::int64_t k) { return m_Bytes[Take(k)].data(); }
 
  private:
   static constexpr int kSlots = 4;
@@ -39,6 +43,9 @@ class FramesAhead {
   std::int64_t m_nPieces;
   std::vector<std::int32_t> m_Ints[kSlots];
   std::vector<float> m_Floats[kSlots];
+  int m_nChannels;
+  int m_nPackedBytes;
+  std::vector<unsigned char> m_Bytes[kSlots];
   std::mutex m_Mutex;
   std::condition_variable m_Changed;
   std::int64_t m_nFilled = 0;  // pieces the helper has filled

@@ -19,6 +19,7 @@
 namespace {
 
 constexpr int kPieceFrames = 1 << 14;  // frames encoded per call
+constexpr int kPackedPieceFrames = 1 << 16;
 // A RIFF size field holds 32 bits; beyond it (with room for the header) a WAV becomes RF64.
 constexpr std::int64_t kMaxRiffData = 0xFFFFFFFFLL - 1024;
 
@@ -99,9 +100,18 @@ class BufferedFd {
 
  private:
   static constexpr std::size_t kBufferBytes = 1 << 20;
+  // Pieces from this size on are written as they come: the calling thread has nothing else to do by then
+  // (its samples are made ahead), and a copy and a thread for each buffer cost more than the write.
+  static constexpr std::size_t kStraightBytes = 1 << 18;
 
   bool Put(const char* p, std::size_t n) {
     if (m_bFailed) return false;
+    if (n >= kStraightBytes) {  // a large piece goes straight to the file, after what is buffered
+      if (!Drain()) return false;
+      Fail(WriteBytes(p, n));
+      m_iPos += static_cast<sf_count_t>(n);
+      return !m_bFailed;
+    }
     if (m_Buffer.size() + n > kBufferBytes && !m_Buffer.empty()) {
       Wait();
       if (m_bFailed) return false;
@@ -130,8 +140,12 @@ class BufferedFd {
   // The whole buffer into the file; 0, or the failure's errno. Runs on the helper thread for m_Spare
   // (touching nothing else of ours), or on the caller once the helper is done.
   int WriteAll(std::vector<char>& buffer) const {
-    const char* p = buffer.data();
-    std::size_t n = buffer.size();
+    const int iErrno = WriteBytes(buffer.data(), buffer.size());
+    buffer.clear();
+    return iErrno;
+  }
+
+  int WriteBytes(const char* p, std::size_t n) const {
     int iErrno = 0;
     while (n > 0 && iErrno == 0) {
       const ssize_t nWritten = ::write(m_iFd, p, n);
@@ -143,7 +157,6 @@ class BufferedFd {
         n -= static_cast<std::size_t>(nWritten);
       }
     }
-    buffer.clear();
     return iErrno;
   }
 
@@ -200,6 +213,21 @@ bool FormatOf(const SoundFileLayout& layout, SF_INFO& info, std::string& sReason
     return false;
   }
   return true;
+}
+
+// The bytes a sample takes in a WAV (or RF64) of little-endian integers, whose packing of a sample at
+// 32-bit scale is its top bytes, low byte first; 0 for any other format.
+int PackedBytes(int iFormat) {
+  const int iMajor = iFormat & SF_FORMAT_TYPEMASK;
+  if ((iMajor != SF_FORMAT_WAV && iMajor != SF_FORMAT_WAVEX && iMajor != SF_FORMAT_RF64) ||
+      (iFormat & SF_FORMAT_ENDMASK) != 0)
+    return 0;
+  switch (iFormat & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_16: return 2;
+    case SF_FORMAT_PCM_24: return 3;
+    case SF_FORMAT_PCM_32: return 4;
+    default: return 0;
+  }
 }
 
 }  // namespace
@@ -290,12 +318,21 @@ bool Write(int iFd, const SoundFileLayout& layout, FrameSource& source, std::str
   // The PEAK chunk holds the time of writing.
   sf_command(pFile, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
   if (layout.pMetadata) SoundMetadataIo::Apply(pFile, layout.nChannels, *layout.pMetadata);
+  // A WAV's integer samples are packed ahead as libsndfile would pack them, and handed to it as they are.
+  const int nPacked = PackedBytes(info.format);
   bool bOk = true;
   try {
-    // The samples are made a few pieces ahead while libsndfile encodes.
-    FramesAhead ahead(source, bFloat, layout.nChannels, layout.nFrames, kPieceFrames);
-    for (std::int64_t i = 0, k = 0; bOk && i < layout.nFrames; i += kPieceFrames, ++k) {
-      const int n = static_cast<int>(layout.nFrames - i < kPieceFrames ? layout.nFrames - i : kPieceFrames);
+    // The samples are made a few pieces ahead while libsndfile encodes; packed, in larger pieces (fewer
+    // hand-overs), which changes nothing of the bytes.
+    const int nPiece = nPacked > 0 ? kPackedPieceFrames : kPieceFrames;
+    FramesAhead ahead(source, bFloat, layout.nChannels, layout.nFrames, nPiece, nPacked);
+    for (std::int64_t i = 0, k = 0; bOk && i < layout.nFrames; i += nPiece, ++k) {
+      const int n = static_cast<int>(layout.nFrames - i < nPiece ? layout.nFrames - i : nPiece);
+      if (nPacked > 0) {
+        const sf_count_t nBytes = static_cast<sf_count_t>(n) * layout.nChannels * nPacked;
+        bOk = sf_write_raw(pFile, ahead.Bytes(k), nBytes) == nBytes;
+        continue;
+      }
       const sf_count_t nWritten =
           bFloat ? sf_writef_float(pFile, ahead.Floats(k), n) : sf_writef_int(pFile, ahead.Ints(k), n);
       bOk = nWritten == n;
