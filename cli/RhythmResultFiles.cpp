@@ -2,18 +2,24 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
+#include <system_error>
 
 #include "cli/PendingFiles.h"
 #include "cli/Resample.h"
 #include "cli/RhythmPreset.h"
 #include "cli/SoundFiles.h"
 #include "cli/SoundOutput.h"
+#include "platform/ReplacedFilePages.h"
 #include "platform/SafeFileWriter.h"
 #include "signal/WaveSignal.h"
 #include "soundfile/SoundMetadata.h"
+#include "threads/ThreadStart.h"
 
 namespace {
+
+constexpr std::int64_t kDropPagesFrom = 8 << 20;  // bytes of a replaced sound
 
 // The sound the result holds: the window's signal, the last pass's samples, or the sound as it was when
 // the last pass was silent.
@@ -77,6 +83,15 @@ bool WriteRunFiles(const RhythmRun& run, const SeamlessCo& envelope, const PutSo
   PendingFiles files;
   // In the order their failures are told: the sound, the envelope, the preset.
   const bool bToStdout = run.sOut == "-";
+  // A large sound replaced: its cached pages go while the new one is written, not in the rename.
+  SmallStackThread oldPagesGone;
+  if (!bToStdout && FreedWhenReplaced(run.sOut, kDropPagesFrom)) {
+    try {
+      oldPagesGone = SmallStackThread([sOut = run.sOut] { DropCachedPages(sOut); });
+    } catch (const std::system_error&) {  // no thread to be had: the rename frees them
+    } catch (const std::bad_alloc&) {
+    }
+  }
   if (!bToStdout &&
       !files.Add(run.sOut, [&](SafeFileWriter& writer, std::string& sReason) { return put(&writer, sReason); }))
     return false;
@@ -91,6 +106,7 @@ bool WriteRunFiles(const RhythmRun& run, const SeamlessCo& envelope, const PutSo
     return false;
   std::string sUnused;
   if (bToStdout && !put(nullptr, sUnused)) return false;
+  oldPagesGone.Join();
   return files.Commit();
 }
 
