@@ -212,7 +212,8 @@ std::optional<int> RunRhythmStreamed(RhythmRun& run, const ChannelRequest& chann
   std::copy(run.settings.envelope.begin(), run.settings.envelope.end(), envelope.Data());
   // Each pass reads the one before's values (kept as the whole-sound route keeps them: their means
   // removed, at full resolution); a silent pass leaves its source as it was.
-  std::unique_ptr<PassSource> pSource = std::make_unique<FileSource>(pszPath, iChannel, sWaveCause, run.settings.input.iThreads);
+  std::unique_ptr<PassSource> pSource =
+      std::make_unique<FileSource>(pszPath, iChannel, sWaveCause, run.settings.input.iThreads);
   TConsoleProgressBar* pBar = TConsoleProgressBar::ForStderr();
   if (pBar && !bEach) SoundFileReader::ReadInfo(pszPath, described, failure);  // the bar's length only
   return streamed::RunFullResolutionPasses(run, 1, std::move(pSource), nChannels, iRate,

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-
 namespace {
 
 constexpr std::size_t kStripe = ValueSpool::kStripeValues;
@@ -119,7 +118,8 @@ FileOutcome ValueSpool::Read(float* p, std::size_t n) {
   while (n > 0) {
     if (m_iNext == m_iBufferFirst + m_nRead) {
       if (m_iNext >= m_nWritten) return FileOutcome::FromErrno(EIO);  // fewer left than asked for
-      const std::size_t nFill = static_cast<std::size_t>(std::min<std::uint64_t>(kStripe - m_iNext % kStripe, m_nWritten - m_iNext));
+      const std::size_t nFill =
+          static_cast<std::size_t>(std::min<std::uint64_t>(kStripe - m_iNext % kStripe, m_nWritten - m_iNext));
       if (FileOutcome got = ReadWithin(m_iNext, m_Buffer.data(), nFill); !got) return got;
       m_iBufferFirst = m_iNext;
       m_nRead = nFill;

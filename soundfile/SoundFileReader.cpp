@@ -433,27 +433,38 @@ int DecodeInParts(BlockReader::State& state, std::int64_t iFirst, double* const*
   const int n = static_cast<int>(std::min<std::int64_t>(nMax, parted.nClaimed - iFirst));
   if (parted.bEnded || n <= 0) return 0;
   const int nParts = static_cast<int>(parted.decoders.size());
-  int nGot[kMostBlockParts] = {};
-  parted.pool.Run(nParts, n, [&](int iPart, int i0, int i1) {
-    SNDFILE* pFile = parted.decoders[iPart]->File();
-    sf_count_t& at = parted.at[iPart];
-    if (at != iFirst + i0) {
-      at = sf_seek(pFile, iFirst + i0, SEEK_SET);
-      if (at != iFirst + i0) return;
+  // What the parts share, behind one pointer: the part's function then needs no memory of its own on
+  // this helper thread, where a failure could not be told.
+  struct Call {
+    BlockReader::State& state;
+    std::int64_t iFirst;
+    double* const* ppOut;
+    int nGot[kMostBlockParts] = {};
+  } call{state, iFirst, ppOut};
+  parted.pool.Run(nParts, n, [pCall = &call](int iPart, int i0, int i1) {
+    const BlockReader::State& st = pCall->state;
+    PartedBlocks& parts = *st.pParted;
+    SNDFILE* pFile = parts.decoders[iPart]->File();
+    sf_count_t& at = parts.at[iPart];
+    if (at != pCall->iFirst + i0) {
+      at = sf_seek(pFile, pCall->iFirst + i0, SEEK_SET);
+      if (at != pCall->iFirst + i0) return;
     }
-    Piece& piece = *parted.pieces[iPart];
+    Piece& piece = *parts.pieces[iPart];
     for (int i = i0; i < i1;) {
       const sf_count_t nRead = piece.Decode(pFile, std::min(kPieceFrames, i1 - i));
       if (nRead <= 0) break;
-      for (std::size_t k = 0; k < state.kept.size(); ++k) piece.Scatter(nRead, state.kept[k], ppOut[k] + i);
+      for (std::size_t k = 0; k < st.kept.size(); ++k) piece.Scatter(nRead, st.kept[k], pCall->ppOut[k] + i);
       i += static_cast<int>(nRead);
       at += nRead;
-      nGot[iPart] += static_cast<int>(nRead);
+      pCall->nGot[iPart] += static_cast<int>(nRead);
     }
   });
+  const int* nGot = call.nGot;
   int nDone = 0;
   for (int p = 0; p < nParts; ++p) {
-    const int nWanted = static_cast<int>(static_cast<std::int64_t>(n) * (p + 1) / nParts - static_cast<std::int64_t>(n) * p / nParts);
+    const auto begin = [&](int q) { return static_cast<int>(static_cast<std::int64_t>(n) * q / nParts); };
+    const int nWanted = begin(p + 1) - begin(p);
     nDone += nGot[p];
     if (nGot[p] < nWanted) {
       parted.bEnded = true;
