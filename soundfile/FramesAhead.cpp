@@ -8,8 +8,10 @@
 
 namespace {
 
+constexpr std::size_t kPackSlack = 3;  // the last sample's four bytes past its own two or three
+
 // The top nBytes of each of n samples, low byte first. Each sample is stored as four bytes, the next one
-// over its last: pOut has a byte of room past the n samples' bytes.
+// over the ones past its own: pOut has kPackSlack bytes of room past the n samples' bytes.
 void Pack(const std::int32_t* p, std::size_t n, int nBytes, unsigned char* pOut) {
   const int iShift = 8 * (4 - nBytes);
   for (std::size_t i = 0; i < n; ++i, pOut += nBytes) {
@@ -35,7 +37,7 @@ FramesAhead::FramesAhead(FrameSource& source, bool bFloat, int nChannels, std::i
   const int nSlots = m_nPieces > 1 ? kSlots : 1;
   for (int s = 0; s < nSlots; ++s) {
     (bFloat ? m_Floats[s].resize(nValues) : m_Ints[s].resize(nValues));
-    if (m_nPackedBytes > 0) m_Bytes[s].resize(nValues * static_cast<std::size_t>(m_nPackedBytes) + 1);
+    if (m_nPackedBytes > 0) m_Bytes[s].resize(nValues * static_cast<std::size_t>(m_nPackedBytes) + kPackSlack);
   }
   if (nSlots == 1) return;
   try {
