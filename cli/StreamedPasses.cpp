@@ -301,6 +301,67 @@ bool MeansAndPeak(const std::vector<double>& sums, const ChannelExtremes& extrem
 
 namespace {
 
+// A pass's blocks of values into its spool, interleaved where there are channels, and their extremes so
+// far. In parts side by side (nParts > 1, long blocks): each part's extremes are followed in the parts'
+// order, the same as one walk over the block.
+class BlockSpooler {
+ public:
+  BlockSpooler(ValueSpool& spool, int nChannels, int nParts, std::vector<float>& interleaved)
+      : m_Spool(spool), m_nChannels(nChannels), m_nParts(nParts), m_Interleaved(interleaved), m_Extremes(nChannels) {
+    if (nParts <= 1) return;
+    m_pParts = std::make_unique<PartsPool>();
+    m_PartExtremes.assign(static_cast<std::size_t>(nParts), ChannelExtremes(nChannels));
+  }
+
+  // Channel k's n values from ppOut[k].
+  FileOutcome Put(const float* const* ppOut, int n) {
+    const std::size_t nValues = static_cast<std::size_t>(n) * m_nChannels;
+    const float* pValues = m_nChannels > 1 ? m_Interleaved.data() : ppOut[0];
+    const int nParts = m_pParts ? PartsFor(m_nParts, n, kLeastSpoolPart) : 1;
+    if (nParts <= 1) {
+      FramesOf(ppOut, m_Extremes, 0, n);
+      return m_Spool.Append(pValues, nValues);
+    }
+    std::uint64_t iFirst = 0;
+    if (FileOutcome reserved = m_Spool.Reserve(iFirst); !reserved) return reserved;
+    FileOutcome partPut[kSpoolParts];
+    m_pParts->Run(nParts, n, [&](int iPart, int f0, int f1) {
+      m_PartExtremes[iPart].Clear();
+      FramesOf(ppOut, m_PartExtremes[iPart], f0, f1);
+      const std::size_t i0 = static_cast<std::size_t>(f0) * m_nChannels;
+      partPut[iPart] = m_Spool.PutAt(iFirst + i0, pValues + i0, static_cast<std::size_t>(f1 - f0) * m_nChannels);
+    });
+    FileOutcome put;
+    for (int k = 0; k < nParts; ++k) {
+      m_Extremes.Follow(m_PartExtremes[k]);
+      if (!partPut[k] && put) put = partPut[k];
+    }
+    if (put) m_Spool.Commit(nValues);
+    return put;
+  }
+
+  const ChannelExtremes& Extremes() const { return m_Extremes; }
+
+ private:
+  // Frames [f0, f1): their extremes into into's, their values interleaved where there are channels.
+  void FramesOf(const float* const* ppOut, ChannelExtremes& into, int f0, int f1) {
+    for (int ch = 0; ch < m_nChannels; ++ch) {
+      const float* p = ppOut[ch];
+      into.Add(ch, p + f0, f1 - f0);
+      if (m_nChannels > 1)
+        for (int f = f0; f < f1; ++f) m_Interleaved[static_cast<std::size_t>(f) * m_nChannels + ch] = p[f];
+    }
+  }
+
+  ValueSpool& m_Spool;
+  int m_nChannels;
+  int m_nParts;
+  std::vector<float>& m_Interleaved;
+  ChannelExtremes m_Extremes;
+  std::unique_ptr<PartsPool> m_pParts;
+  std::vector<ChannelExtremes> m_PartExtremes;
+};
+
 // Planar blocks left unset: their pages are first written by the threads that fill them (the reading,
 // the stream's workers) rather than all zeroed beforehand on the pass's thread.
 template <class T>
@@ -386,48 +447,11 @@ bool SpoolPass(const RhythmRun& run, SourceOf<T>& source, int nChannels, int iRa
     }
     return nGot;
   };
-  ChannelExtremes extremes(nChannels);
-  // In parts, each part's extremes are followed in the parts' order.
-  std::unique_ptr<PartsPool> pSpoolParts;
-  std::vector<ChannelExtremes> partExtremes;
-  if (nSpoolParts > 1) {
-    pSpoolParts = std::make_unique<PartsPool>();
-    partExtremes.assign(nSpoolParts, ChannelExtremes(nChannels));
-  }
+  BlockSpooler spooler(spool, nChannels, nSpoolParts, interleaved);
   bool bSounds = false;
   const auto spoolOut = [&](const UnsetPlanar<float>& out, int n) {
-    // Frames [f0, f1): their extremes into the part's, their values interleaved where there are channels.
-    const auto framesOf = [&](ChannelExtremes& into, int f0, int f1) {
-      for (int ch = 0; ch < nChannels; ++ch) {
-        const float* p = out.pointers[ch];
-        into.Add(ch, p + f0, f1 - f0);
-        if (nChannels > 1)
-          for (int f = f0; f < f1; ++f) interleaved[static_cast<std::size_t>(f) * nChannels + ch] = p[f];
-      }
-    };
-    const float* pValues = nChannels > 1 ? interleaved.data() : out.pointers[0];
-    const int nParts = pSpoolParts ? PartsFor(nSpoolParts, n, kLeastSpoolPart) : 1;
-    FileOutcome put;
-    if (nParts > 1) {
-      std::uint64_t iFirst = 0;
-      if (put = spool.Reserve(iFirst); !put) return put;
-      FileOutcome partPut[kSpoolParts];
-      pSpoolParts->Run(nParts, n, [&](int iPart, int f0, int f1) {
-        partExtremes[iPart].Clear();
-        framesOf(partExtremes[iPart], f0, f1);
-        const std::size_t i0 = static_cast<std::size_t>(f0) * nChannels;
-        partPut[iPart] = spool.PutAt(iFirst + i0, pValues + i0, static_cast<std::size_t>(f1 - f0) * nChannels);
-      });
-      for (int k = 0; k < nParts; ++k) {
-        extremes.Follow(partExtremes[k]);
-        if (!partPut[k] && put) put = partPut[k];
-      }
-      if (put) spool.Commit(static_cast<std::size_t>(n) * nChannels);
-    } else {
-      framesOf(extremes, 0, n);
-      put = spool.Append(pValues, static_cast<std::size_t>(n) * nChannels);
-    }
-    if (!bSounds && extremes.ShowSound()) {
+    const FileOutcome put = spooler.Put(out.pointers.data(), n);
+    if (!bSounds && spooler.Extremes().ShowSound()) {
       bSounds = true;
       source.PassSounds();
     }
@@ -491,7 +515,7 @@ bool SpoolPass(const RhythmRun& run, SourceOf<T>& source, int nChannels, int iRa
     return false;
   }
   if (pBar) pBar->SetPosition(0);
-  return MeansAndPeak(sums, extremes, pass);
+  return MeansAndPeak(sums, spooler.Extremes(), pass);
 }
 
 template bool SpoolPass<double>(const RhythmRun&, SourceOf<double>&, int, int, std::int64_t, SeamlessCo&,

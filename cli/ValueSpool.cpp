@@ -12,6 +12,20 @@ namespace {
 
 constexpr std::size_t kStripe = ValueSpool::kStripeValues;
 
+// fnWithin(i, p, n) over the pieces of values [iFirst, iFirst + n) that each lie within one stripe, in
+// order, until one fails.
+template <class T, class Within>
+FileOutcome ByStripes(std::uint64_t iFirst, T* p, std::size_t n, const Within& fnWithin) {
+  while (n > 0) {
+    const std::size_t nTake = static_cast<std::size_t>(std::min<std::uint64_t>(n, kStripe - iFirst % kStripe));
+    if (FileOutcome done = fnWithin(iFirst, p, nTake); !done) return done;
+    iFirst += nTake;
+    p += nTake;
+    n -= nTake;
+  }
+  return FileOutcome();
+}
+
 // An unnamed file in the folder, or else a named one unlinked at once.
 int OpenUnnamed(const std::string& sFolder) {
   const int iFd = open(sFolder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
@@ -62,14 +76,7 @@ FileOutcome ValueSpool::WriteAt(std::uint64_t iFirst, const float* p, std::size_
 }
 
 FileOutcome ValueSpool::PutAt(std::uint64_t iFirst, const float* p, std::size_t n) const {
-  while (n > 0) {
-    const std::size_t nTake = static_cast<std::size_t>(std::min<std::uint64_t>(n, kStripe - iFirst % kStripe));
-    if (FileOutcome put = WriteAt(iFirst, p, nTake); !put) return put;
-    iFirst += nTake;
-    p += nTake;
-    n -= nTake;
-  }
-  return FileOutcome();
+  return ByStripes(iFirst, p, n, [this](std::uint64_t i, const float* q, std::size_t m) { return WriteAt(i, q, m); });
 }
 
 FileOutcome ValueSpool::Reserve(std::uint64_t& iNext) {
@@ -152,12 +159,5 @@ FileOutcome ValueSpool::ReadWithin(std::uint64_t iFirst, float* p, std::size_t n
 
 FileOutcome ValueSpool::ReadAt(std::uint64_t iFirst, float* p, std::size_t n) const {
   if (iFirst + n > m_nWritten) return FileOutcome::FromErrno(EIO);  // fewer there than asked for
-  while (n > 0) {
-    const std::size_t nTake = static_cast<std::size_t>(std::min<std::uint64_t>(n, kStripe - iFirst % kStripe));
-    if (FileOutcome got = ReadWithin(iFirst, p, nTake); !got) return got;
-    iFirst += nTake;
-    p += nTake;
-    n -= nTake;
-  }
-  return FileOutcome();
+  return ByStripes(iFirst, p, n, [this](std::uint64_t i, float* q, std::size_t m) { return ReadWithin(i, q, m); });
 }
