@@ -229,8 +229,7 @@ bool StreamSetupFor(const RhythmRun& run, int nChannels, int iRate, std::int64_t
 // single precision, which keeps the order of the values, so the peaks after it are those of the
 // extremes after it.
 struct ChannelExtremes {
-  explicit ChannelExtremes(int nChannels) : highest(nChannels, -INFINITY), lowest(nChannels, INFINITY),
-                                            holdsNaN(nChannels, false) {}
+  explicit ChannelExtremes(int nChannels) : highest(nChannels), lowest(nChannels), holdsNaN(nChannels) { Clear(); }
   void Add(int ch, const float* p, int n) {
     float fHigh = highest[ch], fLow = lowest[ch];
     bool bNaN = false;

@@ -384,7 +384,6 @@ struct PartedBlocks {
   std::vector<std::unique_ptr<Decoder>> decoders;
   std::vector<std::unique_ptr<Piece>> pieces;
   std::vector<sf_count_t> at;  // where each decoder stands
-  std::int64_t nClaimed = 0;
   bool bEnded = false;
   PartsPool pool;
 };
@@ -417,7 +416,6 @@ std::unique_ptr<PartedBlocks> PartedFor(const BlockReader::State& state, int nPa
       sf.frames > state.pInput->Size() / sf.channels + 1)
     return nullptr;
   auto pParted = std::make_unique<PartedBlocks>();
-  pParted->nClaimed = sf.frames;
   for (int p = 0; p < nParts; ++p) {
     pParted->decoders.push_back(std::make_unique<Decoder>(*state.pInput));
     if (!pParted->decoders.back()->SameAs(sf)) return nullptr;
@@ -430,7 +428,7 @@ std::unique_ptr<PartedBlocks> PartedFor(const BlockReader::State& state, int nPa
 // Up to nMax frames from frame iFirst on in parts, channel k to ppOut[k]; how many.
 int DecodeInParts(BlockReader::State& state, std::int64_t iFirst, double* const* ppOut, int nMax) {
   PartedBlocks& parted = *state.pParted;
-  const int n = static_cast<int>(std::min<std::int64_t>(nMax, parted.nClaimed - iFirst));
+  const int n = static_cast<int>(std::min<std::int64_t>(nMax, state.pDecoder->Info().frames - iFirst));
   if (parted.bEnded || n <= 0) return 0;
   const int nParts = static_cast<int>(parted.decoders.size());
   // What the parts share, behind one pointer: the part's function then needs no memory of its own on
